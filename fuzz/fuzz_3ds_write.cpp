@@ -1,0 +1,102 @@
+// Builds a small model from the input, writes it with our .3ds writer and reads it back with
+// our reader: what the writer accepts must come back as the same mesh, UVs and Surfaces.
+#include <fuzzer/FuzzedDataProvider.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+
+#include "export/write3ds.h"
+#include "model/readers.h"
+
+namespace {
+
+void check(bool ok) {
+  if (!ok) std::abort();
+}
+
+// Floats come back with the same bits; a NaN only needs to stay a NaN.
+bool sameFloat(float a, float b) {
+  if (std::isnan(a) || std::isnan(b)) return std::isnan(a) && std::isnan(b);
+  uint32_t x, y;
+  std::memcpy(&x, &a, 4);
+  std::memcpy(&y, &b, 4);
+  return x == y;
+}
+
+// The name a Surface has in the file: cut at a 0 byte and after 15 bytes.
+std::string fileName(const std::string& name) {
+  return name.substr(0, std::min<size_t>(15, std::strlen(name.c_str())));
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  FuzzedDataProvider in(data, size);
+  Model model;
+  model.layerNames = {"Layer"};
+  const int surfaces = in.ConsumeIntegralInRange(0, 6);
+  for (int k = 0; k < surfaces; ++k) model.materialNames.push_back(in.ConsumeRandomLengthString(24));
+  const int vertices = in.ConsumeIntegralInRange(0, 200);
+  for (int i = 0; i < vertices; ++i) {
+    Vertex v;
+    for (float* f : {&v.x, &v.y, &v.z, &v.u, &v.v}) {
+      const uint32_t bits = in.ConsumeIntegral<uint32_t>();
+      std::memcpy(f, &bits, 4);
+    }
+    model.vertices.push_back(v);
+  }
+  // Now and then a corner outside the vertices, which the writer must refuse.
+  const bool allowBad = in.ConsumeBool();
+  const int triangles = in.ConsumeIntegralInRange(0, 200);
+  for (int t = 0; t < triangles; ++t) {
+    Triangle tri;
+    for (int32_t* c : {&tri.cornerA, &tri.cornerB, &tri.cornerC})
+      *c = allowBad ? in.ConsumeIntegralInRange(-1, vertices)
+                    : (vertices == 0 ? 0 : in.ConsumeIntegralInRange(0, vertices - 1));
+    tri.material = in.ConsumeIntegralInRange(-1, surfaces);  // -1 and `surfaces`: no Surface
+    model.triangles.push_back(tri);
+  }
+
+  bool valid = true;
+  for (const Triangle& t : model.triangles)
+    for (int32_t c : {t.cornerA, t.cornerB, t.cornerC}) valid &= c >= 0 && c < vertices;
+  const Encoded3ds file = encode3ds(model);
+  check(file.ok == valid);
+  if (!file.ok) {
+    check(file.bytes.empty() && !file.message.empty());
+    return 0;
+  }
+  check(file.bytes.size() >= 6 &&
+        (file.bytes[2] | file.bytes[3] << 8 | file.bytes[4] << 16 |
+         static_cast<size_t>(file.bytes[5]) << 24) == file.bytes.size());
+
+  Model back;
+  const ReadResult read = parse3ds(file.bytes, "fuzz.3ds", back);
+  if (model.triangles.empty()) {
+    check(!read.ok);
+    return 0;
+  }
+  check(read.ok);
+  check(back.zUp && back.hasUVs);
+  check(back.layerNames == std::vector<std::string>{"Model"});
+  check(back.vertexCount() == model.vertexCount());
+  for (size_t i = 0; i < model.vertices.size(); ++i) {
+    const Vertex &a = model.vertices[i], &b = back.vertices[i];
+    check(sameFloat(a.x, b.x) && sameFloat(a.y, b.y) && sameFloat(a.z, b.z) &&
+          sameFloat(a.u, b.u) && sameFloat(a.v, b.v));
+  }
+  check(back.triangleCount() == model.triangleCount());
+  for (size_t i = 0; i < model.triangles.size(); ++i) {
+    const Triangle &a = model.triangles[i], &b = back.triangles[i];
+    check(a.cornerA == b.cornerA && a.cornerB == b.cornerB && a.cornerC == b.cornerC);
+    check(b.layer == 0 && b.material >= 0 && b.material < back.materialCount());
+    const bool onSurface = a.material >= 0 && a.material < surfaces;
+    const std::string expected = onSurface ? fileName(model.materialNames[a.material]) : "Default";
+    check(back.materialNames[b.material] == expected);
+  }
+  return 0;
+}
