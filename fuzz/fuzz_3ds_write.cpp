@@ -1,8 +1,10 @@
 // Builds a small model from the input, writes it with our .3ds writer and reads it back with
-// our reader: what the writer accepts must come back as the same mesh, UVs and Surfaces.
+// our reader: what the writer accepts must come back as the same mesh, UVs and Surfaces, less
+// the triangles without area and the vertices only they use.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -11,6 +13,8 @@
 
 #include "export/write3ds.h"
 #include "model/readers.h"
+#include "unwrap/surfaces.h"
+#include "unwrap/weld.h"
 
 namespace {
 
@@ -27,9 +31,9 @@ bool sameFloat(float a, float b) {
   return x == y;
 }
 
-// The name a Surface has in the file: cut at a 0 byte and after 15 bytes.
-std::string fileName(const std::string& name) {
-  return name.substr(0, std::min<size_t>(15, std::strlen(name.c_str())));
+std::string lower(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return text;
 }
 
 }  // namespace
@@ -74,28 +78,58 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         (file.bytes[2] | file.bytes[3] << 8 | file.bytes[4] << 16 |
          static_cast<size_t>(file.bytes[5]) << 24) == file.bytes.size());
 
+  // What the file should hold: the triangles with area, and the vertices they or nothing use.
+  std::vector<int32_t> kept, fileIndex(model.vertices.size(), -1);
+  std::vector<bool> onlyWithoutArea(model.vertices.size(), false), written(model.vertices.size());
+  for (size_t t = 0; t < model.triangles.size(); ++t) {
+    const Triangle& tri = model.triangles[t];
+    const bool withoutArea = cornersCoincide(model, tri);
+    if (!withoutArea) kept.push_back(static_cast<int32_t>(t));
+    for (int32_t c : {tri.cornerA, tri.cornerB, tri.cornerC}) {
+      written[c] = written[c] || !withoutArea;
+      onlyWithoutArea[c] = !written[c];
+    }
+  }
+  std::vector<int32_t> keptVertices;
+  for (size_t v = 0; v < model.vertices.size(); ++v) {
+    if (onlyWithoutArea[v]) continue;
+    fileIndex[v] = static_cast<int32_t>(keptVertices.size());
+    keptVertices.push_back(static_cast<int32_t>(v));
+  }
+  check(file.leftOut == model.triangleCount() - static_cast<int64_t>(kept.size()));
+
   Model back;
   const ReadResult read = parse3ds(file.bytes, "fuzz.3ds", back);
-  if (model.triangles.empty()) {
+  if (kept.empty()) {
     check(!read.ok);
     return 0;
   }
   check(read.ok);
   check(back.zUp && back.hasUVs);
   check(back.layerNames == std::vector<std::string>{"Model"});
-  check(back.vertexCount() == model.vertexCount());
-  for (size_t i = 0; i < model.vertices.size(); ++i) {
-    const Vertex &a = model.vertices[i], &b = back.vertices[i];
+  check(back.vertexCount() == static_cast<int64_t>(keptVertices.size()));
+  for (size_t i = 0; i < keptVertices.size(); ++i) {
+    const Vertex &a = model.vertices[keptVertices[i]], &b = back.vertices[i];
     check(sameFloat(a.x, b.x) && sameFloat(a.y, b.y) && sameFloat(a.z, b.z) &&
           sameFloat(a.u, b.u) && sameFloat(a.v, b.v));
   }
-  check(back.triangleCount() == model.triangleCount());
-  for (size_t i = 0; i < model.triangles.size(); ++i) {
-    const Triangle &a = model.triangles[i], &b = back.triangles[i];
-    check(a.cornerA == b.cornerA && a.cornerB == b.cornerB && a.cornerC == b.cornerC);
+  // Surface names: at most 15 bytes, no two alike ignoring case, and a name that already was
+  // such a name is kept.
+  std::vector<std::string> cut;
+  for (const std::string& name : model.materialNames) cut.push_back(name.substr(0, name.find('\0')));
+  const std::vector<std::string> names = distinctNames(cut, 15);
+  for (size_t k = 0; k < names.size(); ++k) {
+    check(names[k].size() <= 15);
+    for (size_t j = 0; j < k; ++j) check(lower(names[j]) != lower(names[k]));
+  }
+  check(back.triangleCount() == static_cast<int64_t>(kept.size()));
+  for (size_t i = 0; i < kept.size(); ++i) {
+    const Triangle &a = model.triangles[kept[i]], &b = back.triangles[i];
+    check(fileIndex[a.cornerA] == b.cornerA && fileIndex[a.cornerB] == b.cornerB &&
+          fileIndex[a.cornerC] == b.cornerC);
     check(b.layer == 0 && b.material >= 0 && b.material < back.materialCount());
     const bool onSurface = a.material >= 0 && a.material < surfaces;
-    const std::string expected = onSurface ? fileName(model.materialNames[a.material]) : "Default";
+    const std::string expected = onSurface ? names[a.material] : "Default";
     check(back.materialNames[b.material] == expected);
   }
   return 0;
