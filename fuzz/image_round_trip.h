@@ -4,6 +4,8 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <optional>
+#include <string>
 
 #include "image/image.h"
 
@@ -13,10 +15,15 @@ inline Image opaqueCopy(Image image) {
   return image;
 }
 
+// Every refusal says why: aborts when a decoder refused without a reason.
+inline void checkRefusal(const std::optional<Image>& image, const std::string& why) {
+  if (!image && why.empty()) std::abort();
+}
+
 // Aborts unless the image comes back from encode with alpha as it is, and from encode without
 // alpha opaque. decode takes the bytes and the largest side it accepts.
 template <typename Decode, typename Encode>
 void checkRoundTrip(const Image& image, Decode decode, Encode encode) {
-  if (decode(encode(image, true), kMaxImageSide) != image) std::abort();
-  if (decode(encode(image, false), kMaxImageSide) != opaqueCopy(image)) std::abort();
+  if (decode(encode(image, true), kMaxImageSide, nullptr) != image) std::abort();
+  if (decode(encode(image, false), kMaxImageSide, nullptr) != opaqueCopy(image)) std::abort();
 }
