@@ -190,4 +190,48 @@ TEST(TransferPainting, APieceAtTheOldTexturesEdgesSamplesItsLastColumnAndRow) {
   EXPECT_EQ(out[63], rgba(180, 210, 9, 0));  // the old bottom-right pixel
 }
 
+// Pieces whose old place touches the old texture's last column or row, or reaches past it
+// (UVs beyond 1, kept from a file), moved into the middle of a larger texture: the pixels of
+// the new piece's fringe on that side, and those inside near it, sample the old texture at or
+// beyond the centre of its last column (row) and take that column's (row's) colour. The old
+// red tells the column, the green the row.
+TEST(TransferPainting, PixelsSampledBeyondTheOldLastColumnOrRowTakeItsColour) {
+  constexpr int kW0 = 8, kH0 = 8, kW1 = 16, kH1 = 16;
+  constexpr uint32_t kLast = 30 * 7 + 10;  // the red of the last column, the green of the last row
+  std::vector<uint32_t> old(kW0 * kH0);
+  for (int y = 0; y < kH0; ++y)
+    for (int x = 0; x < kW0; ++x)
+      old[static_cast<size_t>(y * kW0 + x)] = rgba(30 * x + 10, 30 * y + 10, 9, 0);
+  // The new piece covers pixels 4 .. 11 both ways; its fringe is column 12 on the right and
+  // row 12 below, half a pixel outside. Half a new pixel is a quarter of an old one, so the
+  // centres of columns 11 and 12 land within half an old pixel of the old piece's right side.
+  Model newModel;
+  addTriangle(newModel, {{{4, 4}, {12, 4}, {4, 12}}}, kW1, kH1);
+  addTriangle(newModel, {{{12, 4}, {12, 12}, {4, 12}}}, kW1, kH1);
+  struct Case {
+    const char* name;
+    double left, top, right, bottom;  // the old piece, in old pixels
+    bool rightSide;                   // the side checked: the right one, else the bottom
+  };
+  const Case cases[] = {
+      {"touching the right edge", 4, 2, 8, 6, true},
+      {"past the right edge", 6, 2, 10, 6, true},
+      {"touching the bottom edge", 2, 4, 6, 8, false},
+      {"past the bottom edge", 2, 6, 6, 10, false},
+  };
+  for (const Case& c : cases) {
+    Model oldModel;
+    addTriangle(oldModel, {{{c.left, c.top}, {c.right, c.top}, {c.left, c.bottom}}}, kW0, kH0);
+    addTriangle(oldModel, {{{c.right, c.top}, {c.right, c.bottom}, {c.left, c.bottom}}}, kW0, kH0);
+    std::vector<uint32_t> out;
+    ASSERT_TRUE(transferPainting(oldModel, old, kW0, kH0, newModel, out, kW1, kH1));
+    for (int along = 4; along <= 11; ++along)
+      for (const int across : {11, 12}) {  // inside, fringe
+        const int x = c.rightSide ? across : along, y = c.rightSide ? along : across;
+        const uint32_t p = out[static_cast<size_t>(y * kW1 + x)];
+        EXPECT_EQ(c.rightSide ? redOf(p) : greenOf(p), kLast) << c.name << " at " << x << "," << y;
+      }
+  }
+}
+
 }  // namespace
