@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <random>
 
 #include "base/second_thread.h"
@@ -507,6 +508,79 @@ TEST_F(BrushFixture, TwoThreadsPaintWhatOnePaints) {
       EXPECT_GT(std::count_if(one.begin(), one.end(), [](uint32_t p) { return p != kWhite; }), 300);
       EXPECT_EQ(paint(&second), one);
     }
+}
+
+// What a stroke leaves behind: what it returned, and the texture with its revision, undo steps
+// and modified flag.
+struct StrokeOutcome {
+  bool redraw = false, showTexture = false;
+  std::vector<uint32_t> pixels;
+  int64_t revision = 0;
+  size_t undoSteps = 0;
+  bool modified = false;
+
+  StrokeOutcome(const TextureViewUpdate& update, const Texture& texture)
+      : redraw(update.redraw),
+        showTexture(update.showTexture),
+        pixels(texture.pixels()),
+        revision(texture.revision()),
+        undoSteps(texture.undoSteps().size()),
+        modified(texture.modified()) {}
+  bool operator==(const StrokeOutcome&) const = default;
+  friend std::ostream& operator<<(std::ostream& out, const StrokeOutcome& o) {
+    return out << "redraw " << o.redraw << ", showTexture " << o.showTexture << ", "
+               << o.pixels.size() << " pixels, revision " << o.revision << ", " << o.undoSteps
+               << " undo steps, modified " << o.modified;
+  }
+};
+
+// A dab walked on two threads has changed the texture when either thread changed a texel of its
+// rows: the stroke returns, counts and steps as one thread's stroke does, also when all it
+// paints lies in the rows of one thread. The square's UVs squeeze it into a few texture rows;
+// the first stroke begins beside it and moves onto it (the change comes in a move and makes
+// the texture), the second begins on it (the change comes with the button, on a saved white
+// texture that it paints in place).
+TEST_F(BrushFixture, TwoThreadsTellAChangeAsOneDoes) {
+  brush.size = 40;  // radius 20: split between the threads
+  brush.hardness = 100;
+  SecondThread second;
+  struct Case {
+    const char* name;
+    float top, bottom;  // the texture rows the square covers
+    int half;           // the thread whose rows every painted texel lies in; -1: both
+  };
+  const Case cases[] = {
+      {"the calling thread's rows", 2, 6, 0},
+      {"the second thread's rows", 10, 14, 1},
+      {"both threads' rows", 4, 20, -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    model.vertices.clear();
+    model.triangles.clear();
+    addRect(model, -1, -1, 1, 1, 0, 0, 1 - c.bottom / kTexels, 1, 1 - c.top / kTexels);
+    render();
+    const auto paint = [&](SecondThread* helper) {
+      BrushScene s = scene();
+      s.helper = helper;
+      texture = Texture{};  // the revision from 0
+      beginStroke(stroke, s, brush, kTexels, kTexels, -15, 50, random);  // beside the square
+      const StrokeOutcome moved(continueStroke(stroke, s, brush, 50, 50, random), texture);
+      texture = Texture{};
+      texture.newTexture(NewTextureKind::oneColour, kWhite, kTexels, kTexels, nullptr);
+      texture.markSaved();
+      const TextureViewUpdate begun = beginStroke(stroke, s, brush, kTexels, kTexels, 50, 50, random);
+      return std::vector<StrokeOutcome>{moved, {begun, texture}};
+    };
+    const std::vector<StrokeOutcome> one = paint(nullptr);
+    ASSERT_TRUE(one[0].redraw && one[1].redraw);  // both strokes changed texels
+    if (c.half >= 0)
+      for (size_t i = 0; i < one[1].pixels.size(); ++i)
+        if (one[1].pixels[i] != kWhite) {
+          ASSERT_EQ(static_cast<int>(i / kTexels / 8 % 2), c.half) << i / kTexels;
+        }
+    EXPECT_EQ(paint(&second), one);
+  }
 }
 
 }  // namespace
