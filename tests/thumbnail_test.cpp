@@ -2,6 +2,7 @@
 
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <sstream>
@@ -63,6 +64,42 @@ TEST_F(Thumbnail, ShowsTheModelFramedOnATransparentGround) {
   EXPECT_GT(painted & 0xFF, painted >> 8 & 0xFF);
   EXPECT_GT(painted >> 8 & 0xFF, painted >> 16 & 0xFF);
   EXPECT_NE(model->at(32, 32), painted);
+}
+
+// Every triangle shows: a square of two triangles is opaque wherever either triangle alone
+// shows, and transparent where neither does. Each triangle spans the square's bounding box, so
+// the three models are framed alike.
+TEST_F(Thumbnail, ShowsEveryTriangleOfTheModel) {
+  const std::string corners = "v -1 -1 -0.5\nv 1 -1 0.5\nv 1 1 0.5\nv -1 1 -0.5\n";
+  writeText(path("square.obj"), corners + "f 1 2 3\nf 1 3 4\n");
+  writeText(path("first.obj"), corners + "f 1 2 3\n");
+  writeText(path("second.obj"), corners + "f 1 3 4\n");
+  std::string why;
+  const std::optional<Image> square = thumbnailOf(path("square.obj"), 64, why);
+  const std::optional<Image> first = thumbnailOf(path("first.obj"), 64, why);
+  const std::optional<Image> second = thumbnailOf(path("second.obj"), 64, why);
+  ASSERT_TRUE(square && first && second) << why;
+  int firstOpaque = 0, secondOpaque = 0, wrong = 0;
+  std::string firstWrong;
+  for (int y = 0; y < 64; ++y)
+    for (int x = 0; x < 64; ++x) {
+      const int a = alpha(square->at(x, y)), a1 = alpha(first->at(x, y)),
+                a2 = alpha(second->at(x, y));
+      firstOpaque += a1 == 255;
+      secondOpaque += a2 == 255;
+      // An edge pixel is at least as covered as by either triangle alone.
+      const bool right = a1 == 255 || a2 == 255 ? a == 255
+                         : a1 == 0 && a2 == 0   ? a == 0
+                                                : a >= std::max(a1, a2);
+      if (!right && wrong++ == 0)
+        firstWrong = std::to_string(x) + "," + std::to_string(y) + ": alpha " +
+                     std::to_string(a) + ", alone " + std::to_string(a1) + " and " +
+                     std::to_string(a2);
+    }
+  EXPECT_EQ(wrong, 0) << "the first at " << firstWrong;
+  // Each triangle takes a good part of the picture.
+  EXPECT_GT(firstOpaque, 64 * 64 / 10);
+  EXPECT_GT(secondOpaque, 64 * 64 / 10);
 }
 
 TEST_F(Thumbnail, FilesThatAreNoModelGiveNoPicture) {
