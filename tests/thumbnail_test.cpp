@@ -97,6 +97,18 @@ TEST_F(Thumbnail, ShowsEveryTriangleOfTheModel) {
                      std::to_string(a2);
     }
   EXPECT_EQ(wrong, 0) << "the first at " << firstWrong;
+  // The square is convex: along each row its alpha rises to its top and falls from there, with
+  // no dip where the triangles meet.
+  for (int y = 0; y < 64; ++y) {
+    bool falling = false;
+    for (int x = 1; x < 64; ++x) {
+      const int before = alpha(square->at(x - 1, y)), here = alpha(square->at(x, y));
+      if (here > before) {
+        ASSERT_FALSE(falling) << "a dip before " << x << "," << y;
+      }
+      falling = falling || here < before;
+    }
+  }
   // Each triangle takes a good part of the picture.
   EXPECT_GT(firstOpaque, 64 * 64 / 10);
   EXPECT_GT(secondOpaque, 64 * 64 / 10);
