@@ -123,9 +123,9 @@ using Take = std::function<std::string(const std::string&, BatchOptions&)>;
 template <typename Read, typename Field>
 Take readInto(Read read, Field field, std::string refused) {
   return [read, field, refused](const std::string& value, BatchOptions& options) {
-    auto read_ = read(value);
-    if (!read_) return refused;
-    field(options) = std::move(*read_);
+    auto taken = read(value);
+    if (!taken) return refused;
+    field(options) = std::move(*taken);
     return std::string();
   };
 }
