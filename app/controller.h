@@ -12,6 +12,7 @@
 #include "app/background_job.h"
 #include "app/changes.h"
 #include "app/export_job.h"
+#include "app/help.h"
 #include "app/preferences.h"
 #include "app/session.h"
 #include "app/ui.h"
@@ -112,7 +113,7 @@ class Controller {
   void applyPreferences(const PreferencesChoice& choice);
   // Help > User guide: written to folder + "Quillmap_Help.html" and opened; when either fails,
   // the short help in a message box titled "Help".
-  void userGuide(const std::string& folder = "/tmp/");
+  void userGuide(const std::string& folder = kUserGuideFolder);
 
   // What the commands since the last call asked the windows to show again; taking them
   // clears them.

@@ -42,12 +42,15 @@ std::string openingProblems(const ProjectRecord& record) {
 
 // ---- Opening -------------------------------------------------------------------------------
 
-bool Controller::openFile(const std::string& path) {
+bool Controller::openFile(const std::string& given) {
   settle();
-  if (!fileFacts(path).exists) {
-    ui_.message(kProgramName, "File not found:\n" + path, Icon::warning, Buttons::ok);
+  if (!fileFacts(given).exists) {
+    ui_.message(kProgramName, "File not found:\n" + given, Icon::warning, Buttons::ok);
     return false;
   }
+  // The project keeps the path, and so do the recent list and the preferences: a path
+  // relative to the folder the program was started in would name nothing from elsewhere.
+  const std::string path = absolutePath(given);
   const std::string ext = lowerExtension(path);
   if (ext != "qmap" && ext != "3ds" && ext != "obj") {
     ui_.message(kProgramName, "Only projects (.qmap) and models (.3ds, .obj) can be opened.",
@@ -72,7 +75,7 @@ bool Controller::openModel(const std::string& path) {
   auto job = std::make_shared<Job>();
   job->settings = s_.document.settings;
   job->settings.mirrorAxis = MirrorAxis::off;
-  job->settings.upAxisChoice = lowerExtension(path) == "obj" ? UpAxis::y : UpAxis::z;
+  job->settings.upAxisChoice = upAxisOfModelFile(path);
   // Run at once, the unwrap shows its progress where the Ui wants it (the batch mode's).
   Progress* watcher = jobs_->async() ? nullptr : ui_.unwrapProgress();
   auto opened = std::make_shared<bool>(false);

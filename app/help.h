@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+// Help > User guide writes the guide into this folder under this name, then opens it.
+constexpr const char* kUserGuideFolder = "/tmp/";
 constexpr const char* kUserGuideFileName = "Quillmap_Help.html";
 
 // The guide, byte for byte as it is written out.

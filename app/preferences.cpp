@@ -147,17 +147,23 @@ std::string findSeriousSamFolder(const std::string& startPath) {
   return "";
 }
 
+std::string shownSeriousSamFolder(const Preferences& prefs) {
+  return isFolder(prefs.seriousSamRoot) ? prefs.seriousSamRoot : "";
+}
+
 void applyPreferencesChoice(Preferences& prefs, PreferencesFile& file,
                             const PreferencesChoice& choice) {
+  const bool leftNotSet = choice.seriousSamRoot.empty() && shownSeriousSamFolder(prefs).empty();
   std::string folder = choice.seriousSamRoot;
+  if (isFolder(folder)) folder = absolutePath(folder);
   if (!folder.empty() && folder.back() != '\\' && folder.back() != '/') folder += '/';
-  prefs.seriousSamRoot = folder;
+  if (!leftNotSet) prefs.seriousSamRoot = folder;
   prefs.writeScript = choice.writeScript;
   prefs.writeTexture = choice.writeTexture;
   prefs.writePNG = choice.writePNG;
   prefs.writeTex = choice.writeTex;
   prefs.autosave = choice.autosave;
-  file.writeText("SeriousSamRoot", folder);
+  if (!leftNotSet) file.writeText("SeriousSamRoot", folder);
   file.writeInt("WriteScript", choice.writeScript ? 1 : 0);
   file.writeInt("WriteTexture", choice.writeTexture ? 1 : 0);
   file.writeInt("WritePNG", choice.writePNG ? 1 : 0);

@@ -60,6 +60,10 @@ Preferences loadPreferences(const PreferencesFile& file, const std::string& exec
 // given replaces it) and writes the eight keys.
 void addRecent(Preferences& prefs, PreferencesFile& file, const std::string& path);
 
+// The Serious Sam folder as the Preferences dialog shows it: "" (the dialog says "not set")
+// when the stored or default folder is no folder on this machine, as a Windows path is not.
+std::string shownSeriousSamFolder(const Preferences& prefs);
+
 // What the Preferences dialog's OK takes over.
 struct PreferencesChoice {
   std::string seriousSamRoot;  // as typed
@@ -69,9 +73,11 @@ struct PreferencesChoice {
   bool writePNG = false;
   int64_t autosave = 5;
 };
-// A folder that is not empty and ends in neither "\" nor "/" gets "/" appended. The choice
-// goes into `prefs`, and the keys are written in this order: SeriousSamRoot, WriteScript,
-// WriteTexture, WritePNG, WriteTex, Autosave.
+// A folder that is not empty and ends in neither "\" nor "/" gets "/" appended; a relative
+// one that exists here is made absolute. The choice goes into `prefs`, and the keys are
+// written in this order: SeriousSamRoot, WriteScript, WriteTexture, WritePNG, WriteTex,
+// Autosave. A folder left empty where the dialog showed "not set" keeps the stored one, and
+// its key is not written.
 void applyPreferencesChoice(Preferences& prefs, PreferencesFile& file,
                             const PreferencesChoice& choice);
 

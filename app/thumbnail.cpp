@@ -14,6 +14,7 @@
 #include "model/readers.h"
 #include "render/camera.h"
 #include "render/view.h"
+#include "unwrap/unwrap_model.h"
 
 namespace {
 
@@ -38,7 +39,9 @@ bool openForThumbnail(const std::string& path, Session& session, std::string& wh
       why = read.message;
       return false;
     }
-    modelToYUp(d.workModel);
+    // Upright as the window shows the file opened: the up axis a new project starts with,
+    // not what the reader assumed.
+    applyUpAxis(d.workModel, upAxisOfModelFile(path));
     d.modelLoaded = true;
   }
   if (d.workModel.triangles.empty()) {

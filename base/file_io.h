@@ -30,6 +30,9 @@ struct FileFacts {
 FileFacts fileFacts(const std::string& path);
 // A folder at path on this machine (links followed); false for "".
 bool isFolder(const std::string& path);
+// The path as seen from the current folder, made absolute and free of "." and ".." parts, so
+// that it still names the same file when kept beyond this run or this folder; "" stays "".
+std::string absolutePath(const std::string& path);
 // Lower-cased text after the last "." of the file name, "" when there is none.
 std::string lowerExtension(const std::string& path);
 // The folder part of a path with its trailing "/", "" for a bare file name.

@@ -170,6 +170,7 @@ enum class OptionValue {
   none,    // a switch: no value
   text,    // anything: a number, a size, a script
   words,   // one of `words`
+  wordList,  // one or more of `words`, comma-separated, each once; or `aloneWord` by itself
   file,    // a file name; `words` are the extensions offered (empty: any file)
   folder,  // a folder name
 };
@@ -181,6 +182,7 @@ struct OptionHelp {
   std::string help;     // a "\n" goes on in the column of the help texts
   OptionValue value = OptionValue::none;
   std::vector<std::string> words;
+  std::string aloneWord;  // wordList: the word that is given only by itself ("none")
 };
 
 // A line of the usage text: the option and its value, then the help from the column of the
@@ -204,7 +206,8 @@ OptionHelp optionHelp(const Setting<Record>& s) {
                   s.kind == SettingKind::flag ? OptionValue::none
                   : items                     ? OptionValue::words
                                               : OptionValue::text,
-                  {}};
+                  {},
+                  ""};
   if (items)
     for (int i = 0; i < s.itemCount(); ++i) help.words.push_back(itemWord(s, i, false));
   // A switch between a few words names them all in place of a value.

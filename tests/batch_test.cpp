@@ -723,6 +723,27 @@ TEST_F(Batch, Failures) {
   EXPECT_EQ(err_.str(), "Only one file can be given\n");
 }
 
+// Paths given relative to the folder the program runs in are kept as absolute paths, so the
+// project still finds its model, texture and export from anywhere.
+TEST_F(Batch, ProjectKeepsAbsolutePathsOfRelativeArguments) {
+  write(genCube(), "cube.obj");
+  EXPECT_TRUE(writeFileBytes(path("paint.png"), encodePng(Image(8, 8, rgba(1, 2, 3)), false)));
+  fs::create_directories(dir() / "game" / "Bin");
+  writeText(path("game/Bin/SeriousModeler.exe"), "");
+  const fs::path before = fs::current_path();
+  fs::current_path(dir());
+  const int status = run({"--batch", "./cube.obj", "--texture", "paint.png", "--export",
+                          "game/../game/cube.3ds", "--root", "game", "--write", "none", "--save",
+                          "cube.qmap"});
+  fs::current_path(before);
+  ASSERT_EQ(status, 0) << err_.str();
+  const std::string ini = saved(path("cube.qmap")).ini;
+  for (const std::string& line :
+       {"Source=" + path("cube.obj"), "ExportFile=" + path("game/cube.3ds"),
+        "TextureFile=" + path("paint.png")})
+    EXPECT_NE(ini.find("\n" + line + "\n"), std::string::npos) << line << " in\n" << ini;
+}
+
 TEST_F(Batch, HelpAndVersion) {
   EXPECT_EQ(run({"--version"}), 0);
   EXPECT_EQ(out_.str(), "Quillmap 1.00\n");

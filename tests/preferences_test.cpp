@@ -97,13 +97,48 @@ TEST_F(PreferencesTest, DialogChoiceGetsASeparatorAndIsWrittenInOrder) {
   EXPECT_FALSE(reread.writeScript);
   EXPECT_TRUE(reread.writePNG);
   EXPECT_EQ(reread.autosave, 0);
-  // A folder that already ends in a separator of either kind, and an empty one, stay as typed.
-  for (const char* typed : {"/games/ssam/", "D:\\Serious Sam TSE\\", ""}) {
+  // A folder that already ends in a separator of either kind stays as typed.
+  for (const char* typed : {"/games/ssam/", "D:\\Serious Sam TSE\\"}) {
     choice.seriousSamRoot = typed;
     applyPreferencesChoice(p, file, choice);
     EXPECT_EQ(p.seriousSamRoot, typed);
     EXPECT_EQ(file.readText("SeriousSamRoot", "?"), typed);
   }
+}
+
+// A stored or default folder that is not on this machine shows as not set, and leaving it so
+// keeps the stored key; a folder that exists shows, and emptying it empties the key. A
+// relative folder is stored absolute.
+TEST_F(PreferencesTest, SeriousSamFolderNotOnThisMachineShowsAsNotSet) {
+  PreferencesFile file(preferencesPath(preferencesFolder(dir().string())));
+  Preferences p = loadPreferences(file, "/usr/bin/quillmap");
+  EXPECT_EQ(p.seriousSamRoot, "D:\\Serious Sam TSE\\");
+  EXPECT_EQ(shownSeriousSamFolder(p), "");
+  PreferencesChoice choice;  // the folder left empty, as shown
+  choice.autosave = 7;
+  applyPreferencesChoice(p, file, choice);
+  EXPECT_EQ(p.seriousSamRoot, "D:\\Serious Sam TSE\\");
+  EXPECT_EQ(file.readText("SeriousSamRoot", "no key"), "no key");
+  EXPECT_EQ(file.readInt("Autosave", 5), 7);
+  file.writeText("SeriousSamRoot", "/no/such/folder/");
+  p = loadPreferences(file, "");
+  EXPECT_EQ(shownSeriousSamFolder(p), "");
+  applyPreferencesChoice(p, file, choice);
+  EXPECT_EQ(file.readText("SeriousSamRoot", ""), "/no/such/folder/");
+
+  fs::create_directories(dir() / "game");
+  const fs::path before = fs::current_path();
+  fs::current_path(dir());
+  choice.seriousSamRoot = "./game";
+  applyPreferencesChoice(p, file, choice);
+  fs::current_path(before);
+  EXPECT_EQ(p.seriousSamRoot, (dir() / "game").string() + "/");
+  EXPECT_EQ(file.readText("SeriousSamRoot", ""), p.seriousSamRoot);
+  EXPECT_EQ(shownSeriousSamFolder(p), p.seriousSamRoot);
+  choice.seriousSamRoot = "";
+  applyPreferencesChoice(p, file, choice);
+  EXPECT_EQ(p.seriousSamRoot, "");
+  EXPECT_EQ(file.readText("SeriousSamRoot", "?"), "");
 }
 
 }  // namespace

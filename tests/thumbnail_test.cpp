@@ -114,6 +114,72 @@ TEST_F(Thumbnail, ShowsEveryTriangleOfTheModel) {
   EXPECT_GT(secondOpaque, 64 * 64 / 10);
 }
 
+// The box around the covered pixels of a picture: left, top, right, bottom (inclusive).
+struct Covered {
+  int left = 1 << 30, top = 1 << 30, right = -1, bottom = -1;
+  int width() const { return right - left + 1; }
+  int height() const { return bottom - top + 1; }
+};
+template <typename IsModel>
+Covered coveredBox(const Image& picture, IsModel isModel) {
+  Covered box;
+  for (int y = 0; y < picture.height; ++y)
+    for (int x = 0; x < picture.width; ++x)
+      if (isModel(picture, x, y))
+        box = {std::min(box.left, x), std::min(box.top, y), std::max(box.right, x),
+               std::max(box.bottom, y)};
+  return box;
+}
+
+// A file manager shows a model as the window shows it opened, after "Reset view": an .obj of
+// a tall box (Y up) stands; the .3ds exported from it, whose positions are Y-up while a .3ds is
+// opened as Z-up, lies on its back in the window and so in the thumbnail.
+TEST_F(Thumbnail, ShowsTheModelUpAsTheWindowOpensIt) {
+  writeText(path("tall.obj"),
+            "v 0 0 0\nv 1 0 0\nv 1 3 0\nv 0 3 0\nv 0 0 1\nv 1 0 1\nv 1 3 1\nv 0 3 1\n"
+            "f 1 4 3 2\nf 5 6 7 8\nf 1 5 8 4\nf 2 3 7 6\nf 4 8 7 3\nf 1 2 6 5\n");
+  std::filesystem::create_directories(dir() / "game" / "Bin");
+  writeText(path("game/Bin/SeriousModeler.exe"), "");
+  std::ostringstream out, err;
+  ASSERT_EQ(runCommandLine({"--batch", path("tall.obj"), "--export", path("game/tall.3ds"),
+                            "--root", path("game"), "--write", "none"},
+                           out, err),
+            0)
+      << err.str();
+  constexpr int kSide = 64;
+  const std::string view = std::to_string(2 * kSide);
+  for (const char* name : {"tall.obj", "tall.3ds"}) {
+    SCOPED_TRACE(name);
+    const std::string model = path(name == std::string("tall.obj") ? "tall.obj" : "game/tall.3ds");
+    // The window's picture, rendered at the thumbnail's supersampled side.
+    ASSERT_EQ(runCommandLine({"--batch", model, "--render", path("view.png"), "--view-size",
+                              view + "x" + view, "--view-mode", "2", "--yes"},
+                             out, err),
+              0)
+        << err.str();
+    std::vector<uint8_t> bytes;
+    ASSERT_TRUE(readFileBytes(path("view.png"), bytes));
+    const std::optional<Image> window = decodePng(bytes);
+    std::string why;
+    const std::optional<Image> thumbnail = thumbnailOf(model, kSide, why);
+    ASSERT_TRUE(window && thumbnail) << why;
+    // The background is a gradient of rows; the model leaves the left column free.
+    const Covered shown = coveredBox(*window, [](const Image& p, int x, int y) {
+      return (p.at(x, y) & 0xFFFFFF) != (p.at(0, y) & 0xFFFFFF);
+    });
+    const Covered drawn = coveredBox(
+        *thumbnail, [](const Image& p, int x, int y) { return alpha(p.at(x, y)) != 0; });
+    EXPECT_NEAR(drawn.left, shown.left / 2, 1);
+    EXPECT_NEAR(drawn.right, shown.right / 2, 1);
+    EXPECT_NEAR(drawn.top, shown.top / 2, 1);
+    EXPECT_NEAR(drawn.bottom, shown.bottom / 2, 1);
+    if (model.ends_with(".obj"))
+      EXPECT_GT(drawn.height(), 2 * drawn.width());  // standing
+    else
+      EXPECT_LT(drawn.height(), drawn.width());  // lying
+  }
+}
+
 TEST_F(Thumbnail, FilesThatAreNoModelGiveNoPicture) {
   writeText(path("noise.qmap"), std::string(3000, 'x'));
   writeText(path("empty.obj"), "");
@@ -147,8 +213,15 @@ TEST_F(Thumbnail, CommandWritesAPictureOnlyWhenItCan) {
 // the run gets past the options and fails only on the missing file.
 TEST(CommandLine, EveryOfferedWordIsAccepted) {
   for (const OptionHelp& o : batchOptionHelp()) {
-    if (o.value != OptionValue::words) continue;
-    for (const std::string& word : o.words) {
+    if (o.value != OptionValue::words && o.value != OptionValue::wordList) continue;
+    std::vector<std::string> values = o.words;
+    if (o.value == OptionValue::wordList) {
+      std::string all;
+      for (const std::string& word : o.words) all += (all.empty() ? "" : ",") + word;
+      values.push_back(all);
+      values.push_back(o.aloneWord);
+    }
+    for (const std::string& word : values) {
       SCOPED_TRACE(o.option + " " + word);
       std::ostringstream out, err;
       EXPECT_EQ(runCommandLine({"--batch", "/nonexistent/model.obj", "--paint", "brush 1,1",
@@ -175,6 +248,53 @@ TEST(CommandLine, ManualPageAndCompletionNameEveryOption) {
               std::string::npos)
         << o.option;
   }
+}
+
+// The first line of --help is the window's; the manual page describes --help, not itself,
+// and names the guide where the window writes it.
+TEST(CommandLine, HelpAndManualPageTexts) {
+  const std::string usage = usageText();
+  EXPECT_TRUE(usage.starts_with("Usage: quillmap [FILE]  ")) << usage;
+  EXPECT_NE(usage.find("\n       quillmap --batch FILE [options]"), std::string::npos);
+  const std::string page = manPage("1.00");
+  EXPECT_EQ(page.find("this text"), std::string::npos);
+  EXPECT_NE(page.find(".I /tmp/Quillmap_Help.html\n"), std::string::npos);
+}
+
+// What the completion offers for the last word of "quillmap `line`", loaded as bash-completion
+// loads a completion; sorted, each followed by a space. "?" when bash cannot run it.
+std::string completed(const std::string& line) {
+  TempFolder folder("quillmap_completion");
+  const std::string script = folder.path("quillmap.bash"), out = folder.path("out.txt");
+  writeText(script, bashCompletion());
+  writeText(folder.path("run.sh"),
+            "source /usr/share/bash-completion/bash_completion\n"
+            "source \"$1\"\n"
+            "COMP_LINE=\"quillmap $2\"\n"
+            "COMP_POINT=${#COMP_LINE}\n"
+            "read -ra COMP_WORDS <<<\"$COMP_LINE\"\n"
+            "[[ $COMP_LINE == *\" \" ]] && COMP_WORDS+=(\"\")\n"
+            "COMP_CWORD=$((${#COMP_WORDS[@]} - 1))\n"
+            "_quillmap quillmap \"${COMP_WORDS[-1]}\" \"${COMP_WORDS[-2]}\" 2>/dev/null\n"
+            "printf '%s\\n' \"${COMPREPLY[@]}\" | LC_ALL=C sort | tr '\\n' ' '\n");
+  const std::string command =
+      "bash " + folder.path("run.sh") + " " + script + " '" + line + "' >" + out;
+  return std::system(command.c_str()) == 0 ? readText(out) : "?";
+}
+
+// The words of a comma-separated list are offered after each comma, those not yet given.
+TEST(CommandLine, CompletionOffersTheWordsOfAList) {
+  if (!std::filesystem::exists("/usr/share/bash-completion/bash_completion"))
+    GTEST_SKIP() << "bash-completion is not installed";
+  const std::pair<const char*, const char*> cases[] = {
+      {"--batch m.obj --write ", "none scr tex tga uv "},
+      {"--batch m.obj --write t", "tex tga "},
+      {"--batch m.obj --write scr,", "scr,tex scr,tga scr,uv "},
+      {"--batch m.obj --write scr,uv,t", "scr,uv,tex scr,uv,tga "},
+      {"--batch m.obj --write none,", " "},
+      {"--batch m.obj --mapping ", "exact keep smooth "},
+  };
+  for (const auto& [line, offered] : cases) EXPECT_EQ(completed(line), offered) << line;
 }
 
 }  // namespace

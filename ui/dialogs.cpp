@@ -249,7 +249,8 @@ std::optional<PreferencesChoice> runPreferencesDialog(Gtk::Window& parent,
   d.put(ok, 296, 246, 94, 28);
   d.put(cancel, 396, 246, 94, 28);
 
-  folder.set_text(prefs.seriousSamRoot);
+  folder.set_text(shownSeriousSamFolder(prefs));
+  folder.set_placeholder_text("not set");
   folder.set_activates_default(true);
   script.set_active(prefs.writeScript);
   tga.set_active(prefs.writeTexture);

@@ -1,8 +1,18 @@
 #include "unwrap/unwrap_model.h"
 
+#include "base/file_io.h"
 #include "base/number_text.h"
 #include "unwrap/mirror.h"
 #include "unwrap/surfaces.h"
+
+UpAxis upAxisOfModelFile(const std::string& path) {
+  return lowerExtension(path) == "obj" ? UpAxis::y : UpAxis::z;
+}
+
+void applyUpAxis(Model& model, UpAxis axis) {
+  model.zUp = axis == UpAxis::z;
+  modelToYUp(model);
+}
 
 MapMode effectiveMapMode(const Model& source, const UnwrapSettings& settings) {
   return settings.mapMode == MapMode::keep && !source.hasUVs ? MapMode::exact : settings.mapMode;
@@ -18,8 +28,7 @@ UnwrapResult unwrapWatched(const Model& source, const UnwrapSettings& settings, 
   work = source;
   report = modelReportHead(work, settings.layerUnwrap);
   if (settings.layerUnwrap) layerSurfaceNames(work);
-  work.zUp = settings.upAxisChoice == UpAxis::z;
-  modelToYUp(work);
+  applyUpAxis(work, settings.upAxisChoice);
 
   result.mapMode = effectiveMapMode(source, settings);
   if (result.mapMode != settings.mapMode) report += "The file has no UVs: unwrapping\n";

@@ -23,6 +23,13 @@ struct UnwrapResult {
   bool cancelled = false;
 };
 
+// The up axis a new project from the model file at `path` starts with: Y up for ".obj" (any
+// case), which is mostly written Y-up, Z up for everything else, read as .3ds.
+UpAxis upAxisOfModelFile(const std::string& path);
+// Turns `model` Y-up as the up axis says its file is written; the 3D view, the thumbnail and
+// the unwrap all see it so.
+void applyUpAxis(Model& model, UpAxis axis);
+
 // The mode an unwrap of `source` runs in: the settings' mode, but exact where keep mode finds
 // no UVs in the file.
 MapMode effectiveMapMode(const Model& source, const UnwrapSettings& settings);

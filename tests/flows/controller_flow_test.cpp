@@ -822,6 +822,24 @@ TEST_F(Flow, GuardNoLeavesNothingToRecoverAtTheNextStart) {
   EXPECT_TRUE(ui_.shown.empty());
 }
 
+// A file given relative to the folder the program started in (its command line) goes into
+// the recent list and LastDir as an absolute path, which opens from any other folder.
+TEST_F(Flow, RelativePathIsRememberedAbsolute) {
+  const std::string cube = writeModel(genCube(), "cube.obj");
+  const fs::path before = fs::current_path();
+  fs::current_path(dir());
+  const bool opened = controller_->openFile("./cube.obj");
+  fs::current_path(before);
+  ASSERT_TRUE(opened);
+  EXPECT_EQ(session_.document.modelPath, cube);
+  EXPECT_EQ(prefs_.recentFiles[0], cube);
+  EXPECT_EQ(prefsFile_.readText("Recent0", ""), cube);
+  EXPECT_EQ(prefsFile_.readText("LastDir", ""), dir().string() + "/");
+  session_.document.projectChanged = false;
+  EXPECT_TRUE(controller_->openRecent(0));
+  EXPECT_TRUE(ui_.shown.empty());  // no "File not found"
+}
+
 TEST_F(Flow, OpenDialogsRecentEntriesAndExtensionCase) {
   const std::string cube = writeModel(genCube(), "CUBE.OBJ");
   const std::string box = writeModel(genCube(), "BOX.3DS");
