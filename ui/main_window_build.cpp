@@ -34,10 +34,10 @@ void MainWindow::buildMenus() {
   Gtk::Menu& file = submenu("_File");
   shortcut(addItem(file, "_New project from model...", kMenuNewProject), GDK_KEY_n, ctrl);
   shortcut(addItem(file, "_Open...", kMenuOpen), GDK_KEY_o, ctrl);
-  auto* recent = Gtk::manage(new Gtk::MenuItem("_Recent", true));
+  recentItem_ = Gtk::manage(new Gtk::MenuItem("_Recent", true));
   recentMenu_ = Gtk::manage(new Gtk::Menu());
-  recent->set_submenu(*recentMenu_);
-  file.append(*recent);
+  recentItem_->set_submenu(*recentMenu_);
+  file.append(*recentItem_);
   file.append(*Gtk::manage(new Gtk::SeparatorMenuItem()));
   shortcut(addItem(file, "_Save project", kMenuSave), GDK_KEY_s, ctrl);
   shortcut(addItem(file, "Save project _as...", kMenuSaveAs), GDK_KEY_s, ctrl | Gdk::SHIFT_MASK);

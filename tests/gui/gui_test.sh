@@ -383,8 +383,9 @@ background-work)
 
   start "$work/sphere.obj"
   main=$(wait_window '^Quillmap - sphere \(not saved\) \*$')
+  eval "$(xdotool getwindowgeometry --shell "$main")"
   keys_to "$main" ctrl+3
-  view=$(wait_window '^3D preview$')
+  view=$(wait_window '^3D preview \*$')
   # The sphere's test pattern is much lighter than the dark background (no channel above 82).
   # Only the middle of the canvas is looked at, so that a check is quick beside the unwrap.
   # A raised window shows what covered it until it has drawn itself again: the dark canvas
@@ -433,6 +434,17 @@ background-work)
   uv_drawn() { crop "$1" "$uv_view" "$work/uv1.png"; same "$work/uv0.png" "$work/uv1.png"; }
   shoot_until "$main" "$work/during.png" uv_drawn "$work/during.png"
   job_shown "$work/during.png" || fail "the unwrap ended before the windows were drawn again"
+  # The progress bar takes no width the window does not have.
+  [ "$(xwininfo -id "$main" | awk '/Width:/ { print $2 }')" = "$WIDTH" ] ||
+    fail "the progress bar changed the window's width"
+  # The 3D view still turns (a middle drag) while the layout is made.
+  raise_window "$view"
+  xdotool mousemove --window "$view" 360 413 mousedown 2 mousemove_relative 90 0 mouseup 2
+  view_turned() { crop "$1" "$middle" "$work/middle1.png"; ! same "$work/middle0.png" "$work/middle1.png"; }
+  shoot_until "$view" "$work/turned.png" view_turned "$work/turned.png"
+  raise_window "$main"
+  screenshot "$main" "$work/during2.png"
+  job_shown "$work/during2.png" || fail "the unwrap ended before the view was turned"
   xdotool mousemove --window "$main" $cancel_x $cancel_y click 1
   wait_restored "$work/after.png"
   # Escape.
@@ -446,7 +458,7 @@ background-work)
   keys_to "$view" Escape
   raise_window "$main"
   wait_restored "$work/after3.png"
-  if [ -n "${QM_GUI_SHOTS:-}" ]; then cp "$work"/{progress,during,after}.png "$QM_GUI_SHOTS"/; fi
+  if [ -n "${QM_GUI_SHOTS:-}" ]; then cp "$work"/{progress,during,turned,after}.png "$QM_GUI_SHOTS"/; fi
   ;;
 
 unwrap-feedback)
@@ -487,8 +499,8 @@ window3d)
   start "$work/cube.obj"
   main=$(wait_window "$main_title")
   keys_to "$main" ctrl+3
-  view=$(wait_window '^3D preview$')
-  [ "$(xdotool getwindowname "$view")" = "3D preview" ] || fail "3D window title"
+  view=$(wait_window '^3D preview \*$')
+  [ "$(xdotool getwindowname "$view")" = "3D preview *" ] || fail "3D window title"
   eval "$(xdotool getwindowgeometry --shell "$view")"
   [ "$WIDTH" = 910 ] && [ "$HEIGHT" = 730 ] || fail "3D window size ${WIDTH}x$HEIGHT"
   canvas="720x634+0+96"
@@ -527,12 +539,12 @@ window3d)
   }
   shoot_until "$view" "$work/view1b.png" settled "$work/view1b.png"
   # Turning the view changed the project, not the texture.
-  [ "$(xdotool getwindowname "$view")" = "3D preview" ] || fail "3D window title after turning"
+  [ "$(xdotool getwindowname "$view")" = "3D preview *" ] || fail "3D window title after turning"
   [ -n "$close_window" ] || fail "no close_window helper given"
   "$close_window" "$view"
-  wait_gone '^3D preview$'
+  wait_gone '^3D preview \*$'
   keys_to "$main" ctrl+3
-  view=$(wait_window '^3D preview$')
+  view=$(wait_window '^3D preview \*$')
   xdotool mousemove --window "$view" 400 650  # the brush circle away from the model
   same_camera() { changed_from "$1" "$work/view1.png"; [ "$differing" -lt 2000 ]; }
   shoot_until "$view" "$work/view2.png" same_camera "$work/view2.png"
@@ -547,7 +559,7 @@ stencil)
   start "$work/cube.obj"
   main=$(wait_window "$main_title")
   keys_to "$main" ctrl+3
-  view=$(wait_window '^3D preview$')
+  view=$(wait_window '^3D preview \*$')
   canvas="720x634+0+96"
   frame_test='r>0.95 && abs(g-0.784)<0.02 && b<0.05'  # (255, 200, 0)
   frame_count() {
@@ -641,7 +653,7 @@ paint)
   start "$work/cube.obj"
   main=$(wait_window "$main_title")
   keys_to "$main" ctrl+3
-  view=$(wait_window '^3D preview$')
+  view=$(wait_window '^3D preview \*$')
   canvas="720x634+0+96"
   model_drawn() { [ "$(pixels_where "$1" "$canvas" 'r>0.45 || g>0.45 || b>0.45')" -gt 40000 ]; }
   shoot_until "$view" "$work/view0.png" model_drawn "$work/view0.png"
@@ -670,6 +682,8 @@ paint)
   xdotool type --delay 20 "$work/painted.qmap"
   keys_to "$dialog" Return
   wait_window '^Quillmap - painted.qmap$' >/dev/null
+  # Saved: the 3D window's title loses its mark with the main window's.
+  wait_window '^3D preview - texture 512x512$' >/dev/null
   unpack_project
   grep -qx 'Locked=1' "$work/entries/project.ini" || fail "the layout is not locked"
   red_texels=$(pixels_where "$work/entries/texture.png" "" 'r>0.7 && g<0.15 && b<0.15')
@@ -696,7 +710,7 @@ layers)
   start "$work/cube.obj"
   main=$(wait_window "$main_title")
   keys_to "$main" ctrl+3
-  view=$(wait_window '^3D preview$')
+  view=$(wait_window '^3D preview \*$')
   canvas="720x634+0+96"
   list="178x270+726+96"
   # Pixels of exactly the colour "r,g,b" in the part "WxH+X+Y" of a picture.
@@ -754,7 +768,7 @@ colour-choosers)
   start "$work/cube.obj"
   main=$(wait_window "$main_title")
   keys_to "$main" ctrl+3
-  view=$(wait_window '^3D preview$')
+  view=$(wait_window '^3D preview \*$')
   # Waits for the requester, checks whose it is and cancels it.
   cancel_chooser_over() {
     local title=$1 parent=$2 chooser owner
@@ -784,7 +798,7 @@ file-choosers)
   start "$work/cube.obj"
   main=$(wait_window "$main_title")
   keys_to "$main" ctrl+3
-  view=$(wait_window '^3D preview$')
+  view=$(wait_window '^3D preview \*$')
   # Each click goes to the 3D window on top: the requester that just closed may leave another
   # window over it.
   click_view() {
