@@ -195,9 +195,9 @@ void Window3D::showValues() {
   showValue(hardness_, v.hardness);
   showValue(tip_, static_cast<int>(v.brushTip));
   const ToolGadgets usable = toolGadgets(v.tool);
-  size_.set_sensitive(usable.size);
-  hardness_.set_sensitive(usable.hardness);
-  tip_.set_sensitive(usable.tip);
+  size_.set_sensitive(paintingEnabled_ && usable.size);
+  hardness_.set_sensitive(paintingEnabled_ && usable.hardness);
+  tip_.set_sensitive(paintingEnabled_ && usable.tip);
   showValue(paintWith_, static_cast<int>(v.paintSource));
   showValue(tile_, static_cast<int>(d.pattern.tile * 100 + 0.5));
   showValue(rotate_, static_cast<int>(d.pattern.rotate));
@@ -217,10 +217,12 @@ void Window3D::showValues() {
 }
 
 void Window3D::setPaintingEnabled(bool enabled) {
+  paintingEnabled_ = enabled;
   const Gtk::Widget* view[] = {&canvas_, &viewMode_, &edges_, &resetView_};
   for (Gtk::Widget* child : area_.get_children())
     if (std::find(std::begin(view), std::end(view), child) == std::end(view))
       child->set_sensitive(enabled);
+  if (enabled && session_.window3d) showValues();  // the tool's own gadgets as it has them
   showNote();
 }
 

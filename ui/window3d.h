@@ -94,6 +94,7 @@ class Window3D : public Gtk::Window, public WindowRefresh {
   bool cursorSet_ = false;
   Cairo::RefPtr<Cairo::ImageSurface> surface_;
   std::string noteShown_;
+  bool paintingEnabled_ = true;
 
   Window3DArea area_;
   // Row 1

@@ -136,8 +136,9 @@ TEST_F(LayersFlow, ALockedLayoutThatTheLayersDecideRefusesMovingTriangles) {
     EXPECT_EQ(c3d_.note(),
               "Assign layer is off: the layers decide the locked layout (Change layout...)");
     event([&] { c3d_.motion({.x = 100, .y = 75}); });
-    if (tool != Tool::assignBrush)  // the brush shows its circle, no region
+    if (tool != Tool::assignBrush) {  // the brush shows its circle, no region
       EXPECT_EQ(state().hoverTriangle, -1);
+    }
     EXPECT_EQ(ui_.statusText[kStatusNote], "");
     click(100, 75);
     EXPECT_FALSE(state().assignDrag);

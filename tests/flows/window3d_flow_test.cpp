@@ -833,6 +833,7 @@ TEST_F(Window3DFlow, WhileTheLayoutIsMadeTheViewMovesAndPaintingWaits) {
   controller_.useJobs(jobs);
   UnwrapSettings next = session_.document.settings;
   next.mapMode = MapMode::smooth;
+  next.layoutWidth = 256;
   main([&] { controller_.changeSettings(next, false); });
   ASSERT_TRUE(jobs.busy());
   EXPECT_EQ(c3d_.note(), kPaintingWaitsNote);
@@ -869,10 +870,10 @@ TEST_F(Window3DFlow, WhileTheLayoutIsMadeTheViewMovesAndPaintingWaits) {
 
   // The new layout arrives; the fill works on it.
   main([&] { jobs.wait(); });
-  EXPECT_EQ(session_.document.settings.mapMode, MapMode::smooth);
+  EXPECT_EQ(session_.document.settings, next);
   EXPECT_NE(session_.document.workModel, shown);
   EXPECT_EQ(c3d_.note(), "");
   c3d_.frame();
   event([&] { c3d_.buttonDown(MouseButton::left, {.x = 100, .y = 75, .left = true}); });
-  EXPECT_EQ(session_.document.texture.width(), 512);
+  EXPECT_EQ(session_.document.texture.width(), 256);
 }
