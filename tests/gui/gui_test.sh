@@ -383,7 +383,16 @@ background-work)
 
   start "$work/sphere.obj"
   main=$(wait_window '^Quillmap - sphere \(not saved\) \*$')
-  eval "$(xdotool getwindowgeometry --shell "$main")"
+  # Narrower than it opens, where the progress bar's text once made the window wider.
+  xdotool windowsize "$main" 880 820
+  for _ in $(seq 50); do
+    eval "$(xdotool getwindowgeometry --shell "$main")"
+    [ "$WIDTH" = 880 ] && break
+    sleep 0.1
+  done
+  # Only Cancel's place: the status note (Unwrap cancelled...) reaches further right now.
+  job="70x16+$((WIDTH - 70))+$((HEIGHT - 18))"
+  cancel_x=$((WIDTH - 40)) cancel_y=$((HEIGHT - 10))
   keys_to "$main" ctrl+3
   view=$(wait_window '^3D preview \*$')
   # The sphere's test pattern is much lighter than the dark background (no channel above 82).
