@@ -454,6 +454,19 @@ background-work)
   raise_window "$main"
   screenshot "$main" "$work/during2.png"
   job_shown "$work/during2.png" || fail "the unwrap ended before the view was turned"
+  # File > Recent waits with Open: only Quit can act, and it is the item selected (white on
+  # blue), so no text is dark (46,52,54) and the rest is grey (146,149,149).
+  keys_to "$main" alt+f
+  menu=$(wait_popup "$main")
+  only_quit() { [ "$(pixels_of "$1" "46,52,54")" = 0 ] && [ "$(pixels_of "$1" "146,149,149")" -gt 100 ]; }
+  shoot_until "$menu" "$work/menu.png" only_quit "$work/menu.png"
+  keys_to "$main" Escape
+  for _ in $(seq 50); do
+    xwininfo -id "$menu" 2>/dev/null | grep -q IsViewable || break
+    sleep 0.1
+  done
+  screenshot "$main" "$work/during3.png"
+  job_shown "$work/during3.png" || fail "the unwrap ended before the menu was looked at"
   xdotool mousemove --window "$main" $cancel_x $cancel_y click 1
   wait_restored "$work/after.png"
   # Escape.
