@@ -101,10 +101,11 @@ TEST_F(Background, ACancelledUnwrapLeavesTheDocumentAsItWas) {
   EXPECT_EQ(ui_.statusText[kStatusCounts], counts);
   EXPECT_EQ(ui_.statusText[kStatusNote], kUnwrapCancelledNote);
 
-  // Run to its end, it gives what the same unwrap gives at once.
+  // Run to its end, it gives what the same unwrap gives at once; the cancel note is gone.
   controller_->changeSettings(next, false);
   jobs_.wait();
   EXPECT_EQ(session_.document.settings, next);
+  EXPECT_EQ(ui_.statusText[kStatusNote], "");
   const UnwrapResult direct = unwrapSourceModel(session_.document.sourceModel, next);
   EXPECT_EQ(session_.document.workModel, direct.workModel);
   EXPECT_EQ(session_.document.reportText, direct.report);
