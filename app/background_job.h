@@ -15,6 +15,11 @@
 
 // What a job changes, so that the controls that change the same state wait for it.
 enum class JobKind { none, unwrap, save, autosave, exportFiles, open };
+// Work that makes or replaces the layout (an unwrap, an open): what would change the model or
+// the painting waits for it, and a newer command of the same kind replaces it.
+inline bool layoutWorkRunning(JobKind kind) {
+  return kind == JobKind::unwrap || kind == JobKind::open;
+}
 
 // The text beside the progress bar ("Unwrapping: flattening").
 std::string jobText(JobKind kind, ProgressStage stage);

@@ -2,6 +2,8 @@
 // drawing; the event step hands them, merged, to every window that exists, once per event.
 #pragma once
 
+#include <string>
+
 struct Changes {
   bool controls = false;     // the settings into the main window's controls, then which are
                              // enabled or shown and the two state texts
@@ -16,6 +18,9 @@ struct Changes {
   bool open3d = false;       // the 3D window opens, or comes to the front when it is open
   bool reopen3d = false;     // an open 3D window starts again on another project
   bool quit = false;         // the program ends: the windows close
+  // A file opened or saved as the project: the desktop's recent files learn of it too ("" for
+  // none).
+  std::string recentFile = {};
 
   Changes& operator|=(const Changes& other) {
     controls |= other.controls;
@@ -30,6 +35,7 @@ struct Changes {
     open3d |= other.open3d;
     reopen3d |= other.reopen3d;
     quit |= other.quit;
+    if (!other.recentFile.empty()) recentFile = other.recentFile;
     return *this;
   }
   bool operator==(const Changes&) const = default;

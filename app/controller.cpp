@@ -19,6 +19,8 @@ constexpr const char* kNoModelToSave = "There is no model to save.";
 
 void Controller::changeSettings(const UnwrapSettings& settings, bool refresh) {
   settle();
+  // A note of before (a save, an unwrap cancelled) no longer holds for the new layout.
+  ui_.status(kStatusNote, "");
   if (!jobs_->async() || s_.document.sourceModel.triangles.empty()) {
     changes_.controls |= refresh;
     s_.document.settings = settings;
@@ -68,8 +70,12 @@ void Controller::changeSettings(const UnwrapSettings& settings, bool refresh) {
 
 void Controller::settle() {
   // Work that a newer command replaces anyway stops; a save or an export ends.
-  if (jobs_->kind() == JobKind::unwrap || jobs_->kind() == JobKind::open) jobs_->cancel();
+  if (layoutWorkRunning(jobs_->kind())) jobs_->cancel();
   jobs_->wait();
+}
+
+void Controller::letWritesEnd() {
+  if (!layoutWorkRunning(jobs_->kind())) jobs_->wait();
 }
 
 void Controller::startLayoutChange() {
@@ -248,8 +254,13 @@ bool Controller::allowDiscard(std::function<void()> then) {
 }
 
 void Controller::quit() {
-  settle();
-  allowDiscard([this] { changes_.quit = true; });
+  // The question comes first: Cancel keeps the program as it is, an unwrap still running
+  // included. A save or an export ends before it is asked.
+  letWritesEnd();
+  allowDiscard([this] {
+    settle();
+    changes_.quit = true;
+  });
 }
 
 void Controller::autosaveTick(const std::string& clock) {

@@ -50,6 +50,9 @@ class Controller {
   // Before a command that needs the session settled: a running unwrap or open is cancelled,
   // other work is waited for.
   void settle();
+  // Before a question: a save or an export ends, an unwrap or an open goes on (the answer
+  // decides whether it may stop).
+  void letWritesEnd();
 
   // Writes the project archive. copy: "Save a copy"; autosave: no messages, no project change.
   // `saved` runs once it is in place. With jobs in the background the archive is written on

@@ -72,6 +72,8 @@ std::string Controller::chooseExportPath() {
 
 bool Controller::exportToSeriousSam() {
   settle();
+  // The note of an export before would be read as this one's, which may write nothing.
+  ui_.status(kStatusNote, "");
   if (!s_.document.modelLoaded) {
     error(kNoModelToExport);
     return false;
@@ -228,6 +230,7 @@ bool Controller::exportUvOverlay() {
       ui_.chooseSave({"Export UV layout as a transparent overlay", folder,
                       withoutExtension(fileNameOf(s_.document.modelPath)) + "_uv_overlay.png",
                       "PNG image (*.png)|*.png"});
+  ui_.status(kStatusNote, "");  // an "Exported" of before would be read as this one's
   if (path.empty()) return false;
   if (lowerExtension(path) != "png") path += ".png";
   const Image overlay = uvOverlayImage(s_.document.workModel, s_.document.settings.layoutWidth,

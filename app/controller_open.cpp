@@ -43,7 +43,8 @@ std::string openingProblems(const ProjectRecord& record) {
 // ---- Opening -------------------------------------------------------------------------------
 
 bool Controller::openFile(const std::string& given) {
-  settle();
+  // An unwrap or an open still running stops only once the guard lets the project go.
+  letWritesEnd();
   if (!fileFacts(given).exists) {
     ui_.message(kProgramName, "File not found:\n" + given, Icon::warning, Buttons::ok);
     return false;
@@ -60,6 +61,7 @@ bool Controller::openFile(const std::string& given) {
   // After a save the guard asked for, which may still run in the background.
   auto opened = std::make_shared<bool>(false);
   const bool allowed = allowDiscard([this, path, ext, opened] {
+    settle();
     *opened = ext == "qmap" ? openProject(path) : openModel(path);
   });
   return *opened || (allowed && jobs_->busy());
@@ -132,6 +134,7 @@ void Controller::takeOpenedModel(const std::string& path, UnwrapSettings setting
     changes_ |= takeUnwrap(s_, ui_, std::move(unwrapped), std::nullopt);
   d.projectChanged = true;
   addRecent(prefs_, prefsFile_, path);
+  changes_.recentFile = path;
 }
 
 bool Controller::openProject(const std::string& path) {
@@ -215,6 +218,7 @@ void Controller::rememberProject(const std::string& path) {
   prefs_.lastProjectDir = folderOf(path);
   prefsFile_.writeText("LastProjectDir", prefs_.lastProjectDir);
   addRecent(prefs_, prefsFile_, path);
+  changes_.recentFile = path;
 }
 
 bool Controller::newProjectDialog() {

@@ -25,6 +25,7 @@ Changes startLayoutChange(Session& session, Ui& ui) {
   d.layoutLocked = false;
   change.layoutChanging = true;
   change.revisionAtChange = t.revision();
+  ui.status(kStatusNote, "");  // a lock note of before no longer holds
   return changes;
 }
 

@@ -123,6 +123,20 @@ const Image& Window3DController::frame() {
   return st.view.viewDisplay;
 }
 
+std::string Window3DController::title() const {
+  const Texture& texture = s_.document.texture;
+  // A texture with unsaved paint carries the mark in its own title already.
+  return texture.title() + (main_.projectCountsAsChanged() && !texture.modified() ? " *" : "");
+}
+
+std::string Window3DController::note() const {
+  if (paintingWaits()) return kPaintingWaitsNote;
+  if (isAssignTool(s_.document.view.tool) &&
+      controlStates(s_, s_.document.settings).layerAssignBlocked)
+    return kAssignBlockedNote;
+  return "";
+}
+
 // ---- Canvas and keys -----------------------------------------------------------------------
 
 void Window3DController::mouseEnter(int x, int y) {
@@ -154,20 +168,18 @@ bool Window3DController::keyDown(Key key, Modifiers mods) {
     return true;
   }
   if (!mods.ctrl || mods.alt) return false;
-  switch (key) {
-    case Key::z:
-      applyTextureUpdate(mods.shift ? s_.document.texture.redo() : s_.document.texture.undo());
-      return true;
-    case Key::y:
-      if (mods.shift) return false;
-      applyTextureUpdate(s_.document.texture.redo());
-      return true;
-    case Key::s:
-      if (mods.shift) return false;  // Save as is the main window's Shift+Ctrl+S
-      main_.save();
-      return true;
-    default: return false;
-  }
+  // Shift+Ctrl+S is the main window's Save as; Shift+Ctrl+Z redoes.
+  const bool undo = key == Key::z && !mods.shift;
+  const bool redo = key == Key::z ? mods.shift : key == Key::y && !mods.shift;
+  const bool save = key == Key::s && !mods.shift;
+  if (!undo && !redo && !save) return false;
+  // They wait with the painting, as the main window's Save does.
+  if (paintingWaits()) return true;
+  if (save)
+    main_.save();
+  else
+    applyTextureUpdate(undo ? s_.document.texture.undo() : s_.document.texture.redo());
+  return true;
 }
 
 void Window3DController::keyUp(Key key) {
@@ -187,7 +199,7 @@ void Window3DController::buttonDown(MouseButton button, const MouseEvent& e) {
   }
   if (st.middleDrag != MiddleDrag::none) return;
   if (e.mods.ctrl && stencil_.beginDrag(button, e)) return;
-  if (st.navigating || !model()) return;
+  if (st.navigating || !model() || paintingWaits()) return;
   if (button == MouseButton::right)
     tools_.pickColour(e.x, e.y);
   else if (e.mods.shift)
@@ -211,7 +223,7 @@ void Window3DController::motion(const MouseEvent& e) {
   const double dy = static_cast<double>(int64_t{e.y} - st.lastMouseY);
   st.lastMouseX = e.x;
   st.lastMouseY = e.y;
-  if (stencil_.drag(e, dx, dy) || navigation_.drag(e, dx, dy)) return;
+  if (stencil_.drag(e, dx, dy) || navigation_.drag(e, dx, dy) || paintingWaits()) return;
   tools_.motion(e);
 }
 

@@ -124,7 +124,12 @@ class Window3DController : public Window3DPart {
   void wheel(double notches, Modifiers mods);
 
   CanvasCursor cursor() const { return tools_.cursor(); }
-  std::string title() const { return s_.document.texture.title(); }
+  // The texture's title, with " *" while the project has unsaved changes, as the main
+  // window's title has it.
+  std::string title() const;
+  // The window's status text: why the tools wait, or why a click of the chosen tool would be
+  // refused; "" when there is nothing to say.
+  std::string note() const;
 
  private:
   void build();

@@ -10,6 +10,12 @@
 #include "app/session.h"
 #include "app/ui.h"
 
+// The 3D window's status texts.
+constexpr const char* kPaintingWaitsNote =
+    "Painting waits for the new layout; the view still turns, moves and zooms";
+constexpr const char* kAssignBlockedNote =
+    "Assign layer is off: the layers decide the locked layout (Change layout...)";
+
 inline bool isBrushTool(Tool tool) { return tool == Tool::brush || tool == Tool::assignBrush; }
 inline bool isAssignTool(Tool tool) { return tool >= Tool::assignTriangle; }
 inline bool isFillTool(Tool tool) { return tool >= Tool::fillTriangle && tool <= Tool::fillLayer; }
@@ -30,6 +36,9 @@ class Window3DPart {
   // uvView: whether the UV view is drawn again now (a stroke draws it when it ends).
   void applyTextureUpdate(const TextureViewUpdate& update, bool uvView = true);
   bool stencilShown() const;
+  // While an unwrap or an open makes the layout anew, what would change the model or the
+  // painting waits; the view of the model as it is keeps turning, moving and zooming.
+  bool paintingWaits() const { return layoutWorkRunning(main_.jobs().kind()); }
   // Space held or a middle-button drag: the mouse turns or moves the view.
   bool viewDragging() const;
   void ensureTestPattern();

@@ -6,9 +6,6 @@
 
 namespace {
 
-constexpr const char* kAssignBlockedNote =
-    "Assign layer is off: the layers decide the locked layout (Change layout...)";
-
 // Why a stroke that changed nothing did not paint, when a layer kept it from a triangle.
 const char* nothingPaintedNote(PaintBlock block) {
   switch (block) {
@@ -170,12 +167,10 @@ void Window3DTools::hoverAt(int x, int y) {
   Window3DState& st = state();
   const std::optional<ViewHit> hit = pickAt(st.view, x, y);
   int32_t triangle = hit ? hit->triangle : -1;
-  // A click of the assign tools would be refused: mark nothing and say why.
+  // A click of the assign tools would be refused: mark nothing (the window's note says why).
   if (triangle >= 0 && isAssignTool(s_.document.view.tool) &&
-      controlStates(s_, s_.document.settings).layerAssignBlocked) {
-    ui_.status(kStatusNote, kAssignBlockedNote);
+      controlStates(s_, s_.document.settings).layerAssignBlocked)
     triangle = -1;
-  }
   if (triangle == st.hoverTriangle) return;
   st.hoverTriangle = triangle;
   if (triangle < 0)

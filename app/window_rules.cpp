@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <string_view>
 
 #include "base/file_io.h"
 #include "base/number_text.h"
@@ -67,7 +68,7 @@ std::string mnemonicLabel(const std::string& text, size_t index) {
 ControlStates controlStates(const Session& session, const UnwrapSettings& settings,
                             JobKind running) {
   const bool locked = session.document.layoutLocked;
-  const bool free = running != JobKind::unwrap && running != JobKind::open;
+  const bool free = !layoutWorkRunning(running);
   const bool open = free && !locked;
   const bool unwrapping = settings.mapMode != MapMode::keep;
   ControlStates c;
@@ -95,6 +96,22 @@ std::string textureSizeText(int width, int height) {
   const double a = width < height ? 2 * w / h : 2;
   const double b = height < width ? 2 * h / w : 2;
   return "Create texture: Size in meters " + fixedText(a, 2) + " x " + fixedText(b, 2);
+}
+
+std::string reportAsShown(const std::string& report) {
+  std::string warnings, others;
+  for (size_t start = 0; start < report.size();) {
+    const size_t end = std::min(report.find('\n', start), report.size() - 1) + 1;
+    const std::string_view line(report.data() + start, end - start);
+    if (!line.starts_with("WARNING:")) {
+      others += line;
+    } else {
+      warnings += line;
+      if (!line.ends_with('\n')) warnings += '\n';  // the last line, now followed by others
+    }
+    start = end;
+  }
+  return warnings + others;
 }
 
 CanvasSize uvCanvasSize(int width, int height) {

@@ -81,6 +81,11 @@ ControlStates controlStates(const Session& session, const UnwrapSettings& settin
 // proportion, both with two decimals.
 std::string textureSizeText(int width, int height);
 
+// The report as the Info box shows it: its "WARNING:" lines first, so that the few lines the
+// box shows hold them without scrolling; the other lines follow in their order. The report
+// itself (saved, printed) keeps its order.
+std::string reportAsShown(const std::string& report);
+
 // The UV view's canvas for a W x H texture: the longer side 768 pixels, the other in
 // proportion (integer division), at least 1.
 struct CanvasSize {

@@ -118,6 +118,32 @@ TEST(WindowRules, MenuItemsThatNeedAModel) {
   }
 }
 
+// While work runs, what opens, saves or exports waits for it; File > Recent opens as Open does.
+TEST(WindowRules, MenuItemsFreeWhileBusy) {
+  const int free[] = {kMenuQuit, kMenuPreview3d, kMenuPreferences, kMenuUserGuide, kMenuAbout};
+  for (int id = kMenuNewProject; id <= kMenuRecentLast; ++id) {
+    SCOPED_TRACE(id);
+    EXPECT_EQ(menuItemFreeWhileBusy(id), std::find(std::begin(free), std::end(free), id) != std::end(free));
+  }
+}
+
+// The Info box shows a few lines: the warnings come first, whatever the report's order.
+TEST(WindowRules, ReportShowsItsWarningsFirst) {
+  const std::string tooLarge = "WARNING: too large for .3ds (max. 65535)\n";
+  const std::string folded = "WARNING: 3 triangles folded over\n";
+  const std::string body = "Vertices: 70000    Triangles: 70000\nAll faces are triangles\n";
+  const struct {
+    std::string report, shown;
+  } cases[] = {
+      {body + "Surfaces: 2\n", body + "Surfaces: 2\n"},
+      {body + folded + "Surfaces: 2\n" + tooLarge, folded + tooLarge + body + "Surfaces: 2\n"},
+      {tooLarge + body, tooLarge + body},
+      {body + "Surfaces: 2\n" + "WARNING: no line feed", "WARNING: no line feed\n" + body + "Surfaces: 2\n"},
+      {"", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(reportAsShown(c.report), c.shown) << c.report;
+}
+
 TEST(WindowRules, MnemonicLabelsKeepLiteralUnderscores) {
   EXPECT_EQ(mnemonicLabel("3  my_ship.3ds"), "_3  my__ship.3ds");
   EXPECT_EQ(mnemonicLabel("Save a copy...", 7), "Save a _copy...");

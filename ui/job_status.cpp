@@ -1,5 +1,7 @@
 #include "ui/job_status.h"
 
+#include "ui/fixed_layout.h"
+
 namespace {
 
 // Work that ends sooner shows no progress bar.
@@ -13,6 +15,8 @@ JobStatus::JobStatus(std::function<void()> deliver, std::function<void(JobKind)>
       deliver_(std::move(deliver)),
       busyChanged_(std::move(busyChanged)) {
   set_name("quillmap-job");
+  // However long its text, the part asks for no more width than the window has.
+  cutWithTooltip(text_);
   bar_.set_size_request(160, -1);
   bar_.set_valign(Gtk::ALIGN_CENTER);
   pack_start(text_, Gtk::PACK_SHRINK);

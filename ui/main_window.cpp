@@ -109,9 +109,13 @@ MainWindow::MainWindow(Session& session, Preferences& prefs) : session_(session)
 void MainWindow::refreshMenus() {
   // A disabled item's shortcut does nothing either. Opening, saving and exporting wait for
   // the work in the background.
-  for (const auto& [id, item] : menuItems_)
-    item->set_sensitive(menuItemEnabled(id, session_.document.modelLoaded) &&
-                        (busy_ == JobKind::none || menuItemFreeWhileBusy(id)));
+  auto canAct = [this](int id) {
+    return menuItemEnabled(id, session_.document.modelLoaded) &&
+           (busy_ == JobKind::none || menuItemFreeWhileBusy(id));
+  };
+  for (const auto& [id, item] : menuItems_) item->set_sensitive(canAct(id));
+  // Its entries open files as File > Open does.
+  recentItem_->set_sensitive(canAct(kMenuRecentFirst));
 }
 
 void MainWindow::rebuildRecentMenu() {
@@ -124,9 +128,6 @@ void MainWindow::rebuildRecentMenu() {
     item.set_sensitive(r.enabled);
   }
   recentMenu_->show_all();
-  const std::string& front = prefs_.recentFiles[0];
-  if (recentFront_ && front != *recentFront_ && !front.empty()) addDesktopRecent(front);
-  recentFront_ = front;
 }
 
 void MainWindow::menuCommand(int id) {
@@ -369,9 +370,10 @@ void MainWindow::showBusy(JobKind kind) {
 }
 
 void MainWindow::show3dBusy() {
-  // Painting or layer edits would change what an unwrap works on; the view keeps drawing.
-  if (window3d_ && window3d_->get_child())
-    window3d_->get_child()->set_sensitive(
+  // Painting or layer edits would change what an unwrap works on; the view keeps drawing and
+  // turning.
+  if (window3d_)
+    window3d_->setPaintingEnabled(
         controlStates(session_, session_.document.settings, busy_).paintingEnabled);
 }
 
@@ -379,13 +381,15 @@ void MainWindow::apply(const Changes& changes) {
   const Document& document = session_.document;
   if (changes.controls) refreshControls();
   // Until the first unwrap the box keeps saying that no model is open.
-  if (changes.report && !document.reportText.empty() &&
-      report_.get_buffer()->get_text() != document.reportText)
-    report_.get_buffer()->set_text(document.reportText);
+  if (changes.report && !document.reportText.empty()) {
+    const std::string shown = reportAsShown(document.reportText);
+    if (report_.get_buffer()->get_text() != shown) report_.get_buffer()->set_text(shown);
+  }
   if (changes.uvView)
     uvView_.show(uvViewImage(document.displayModel(), document.texture,
                              document.settings.layoutWidth, document.settings.layoutHeight));
   if (changes.recentMenu) rebuildRecentMenu();
+  if (!changes.recentFile.empty()) addDesktopRecent(changes.recentFile);
   if (changes.menus) refreshMenus();
   if (changes.title) showTitle();
   if (changes.open3d) open3dWindow();

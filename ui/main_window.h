@@ -9,7 +9,6 @@
 #include <functional>
 #include <map>
 #include <memory>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -135,10 +134,8 @@ class MainWindow : public Gtk::Window, public WindowRefresh {
   Gtk::Box box_{Gtk::ORIENTATION_VERTICAL};
   Gtk::MenuBar menuBar_;
   Glib::RefPtr<Gtk::AccelGroup> accelGroup_;
+  Gtk::MenuItem* recentItem_ = nullptr;  // File > Recent, which holds recentMenu_
   Gtk::Menu* recentMenu_ = nullptr;
-  // The front of the recent list when the menu was last built: a file coming to the front
-  // also goes to the desktop's recent files. Unset before the first build.
-  std::optional<std::string> recentFront_;
 
   UvCanvas uvView_;
   MainArea area_{uvView_};

@@ -34,10 +34,10 @@ void MainWindow::buildMenus() {
   Gtk::Menu& file = submenu("_File");
   shortcut(addItem(file, "_New project from model...", kMenuNewProject), GDK_KEY_n, ctrl);
   shortcut(addItem(file, "_Open...", kMenuOpen), GDK_KEY_o, ctrl);
-  auto* recent = Gtk::manage(new Gtk::MenuItem("_Recent", true));
+  recentItem_ = Gtk::manage(new Gtk::MenuItem("_Recent", true));
   recentMenu_ = Gtk::manage(new Gtk::Menu());
-  recent->set_submenu(*recentMenu_);
-  file.append(*recent);
+  recentItem_->set_submenu(*recentMenu_);
+  file.append(*recentItem_);
   file.append(*Gtk::manage(new Gtk::SeparatorMenuItem()));
   shortcut(addItem(file, "_Save project", kMenuSave), GDK_KEY_s, ctrl);
   shortcut(addItem(file, "Save project _as...", kMenuSaveAs), GDK_KEY_s, ctrl | Gdk::SHIFT_MASK);
@@ -180,17 +180,9 @@ void MainWindow::buildStatusBar() {
   for (int i = 0; i < 3; ++i) {
     Gtk::Label& field = statusFields_[i];
     field.set_xalign(0);
-    field.set_ellipsize(Pango::ELLIPSIZE_END);
+    cutWithTooltip(field);
     // A long text asks for no more width: the fields keep their widths whatever they show.
     field.set_max_width_chars(1);
-    // What the field cuts off is shown in full as its tooltip.
-    field.set_has_tooltip(true);
-    field.signal_query_tooltip().connect(
-        [&field](int, int, bool, const Glib::RefPtr<Gtk::Tooltip>& tooltip) {
-          if (!field.get_layout()->is_ellipsized()) return false;
-          tooltip->set_text(field.get_text());
-          return true;
-        });
     statusFrames_[i].set_shadow_type(Gtk::SHADOW_IN);
     statusFrames_[i].add(statusFields_[i]);
     statusFrames_[i].set_size_request(widths[i], -1);

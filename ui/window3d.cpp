@@ -195,9 +195,9 @@ void Window3D::showValues() {
   showValue(hardness_, v.hardness);
   showValue(tip_, static_cast<int>(v.brushTip));
   const ToolGadgets usable = toolGadgets(v.tool);
-  size_.set_sensitive(usable.size);
-  hardness_.set_sensitive(usable.hardness);
-  tip_.set_sensitive(usable.tip);
+  size_.set_sensitive(paintingEnabled_ && usable.size);
+  hardness_.set_sensitive(paintingEnabled_ && usable.hardness);
+  tip_.set_sensitive(paintingEnabled_ && usable.tip);
   showValue(paintWith_, static_cast<int>(v.paintSource));
   showValue(tile_, static_cast<int>(d.pattern.tile * 100 + 0.5));
   showValue(rotate_, static_cast<int>(d.pattern.rotate));
@@ -213,6 +213,42 @@ void Window3D::showValues() {
   const std::string title = controller_.title();
   if (get_title() != title) set_title(title);
   showCursor();
+  showNote();
+}
+
+void Window3D::setPaintingEnabled(bool enabled) {
+  paintingEnabled_ = enabled;
+  const Gtk::Widget* view[] = {&canvas_, &viewMode_, &edges_, &resetView_};
+  for (Gtk::Widget* child : area_.get_children())
+    if (std::find(std::begin(view), std::end(view), child) == std::end(view))
+      child->set_sensitive(enabled);
+  if (enabled && session_.window3d) showValues();  // the tool's own gadgets as it has them
+  showNote();
+}
+
+void Window3D::showNote() {
+  if (!session_.window3d) return;
+  std::string note = controller_.note();
+  if (note == noteShown_) return;
+  noteShown_ = std::move(note);
+  canvas_.queue_draw();
+}
+
+void Window3D::drawNote(const Cairo::RefPtr<Cairo::Context>& cr) {
+  constexpr int kPad = 4;
+  const int width = canvas_.get_allocated_width(), height = canvas_.get_allocated_height();
+  const Glib::RefPtr<Pango::Layout> text = canvas_.create_pango_layout(noteShown_);
+  text->set_width(std::max(width - 2 * kPad, 1) * PANGO_SCALE);
+  text->set_ellipsize(Pango::ELLIPSIZE_END);
+  int textWidth = 0, textHeight = 0;
+  text->get_pixel_size(textWidth, textHeight);
+  const int top = height - textHeight - 2 * kPad;
+  cr->set_source_rgba(0, 0, 0, 0.65);
+  cr->rectangle(0, top, width, textHeight + 2 * kPad);
+  cr->fill();
+  cr->set_source_rgb(1, 1, 1);
+  cr->move_to(kPad, top + kPad);
+  text->show_in_cairo_context(cr);
 }
 
 void Window3D::showLayers() {
@@ -287,6 +323,7 @@ bool Window3D::drawCanvas(const Cairo::RefPtr<Cairo::Context>& cr) {
   if (!surface_) return false;
   cr->set_source(surface_, 0, 0);
   cr->paint();
+  if (!noteShown_.empty()) drawNote(cr);
   return true;
 }
 

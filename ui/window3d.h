@@ -8,6 +8,7 @@
 #include <gtkmm.h>
 
 #include <functional>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -46,6 +47,9 @@ class Window3D : public Gtk::Window, public WindowRefresh {
   // Shows the window at its opening size, or brings it to the front when it is shown.
   void open();
   void apply(const Changes& changes) override;
+  // While an unwrap or an open runs, only the canvas and the gadgets of the view (view mode,
+  // edges, Reset view) can be used.
+  void setPaintingEnabled(bool enabled);
 
  protected:
   bool on_delete_event(GdkEventAny* event) override;
@@ -72,6 +76,9 @@ class Window3D : public Gtk::Window, public WindowRefresh {
   // The list's ticks as shown, with row `flipped` (-1: none) turned over.
   std::vector<bool> layerTicks(int flipped = -1) const;
   int selectedLayerRow();
+  // The controller's note, drawn over the canvas's foot while there is one.
+  void showNote();
+  void drawNote(const Cairo::RefPtr<Cairo::Context>& cr);
   bool drawCanvas(const Cairo::RefPtr<Cairo::Context>& cr);
   bool drawPatternSwatch(const Cairo::RefPtr<Cairo::Context>& cr);
   bool canvasKey(GdkEventKey* event, bool down);
@@ -86,6 +93,8 @@ class Window3D : public Gtk::Window, public WindowRefresh {
   CanvasCursor cursorShown_ = CanvasCursor::standard;
   bool cursorSet_ = false;
   Cairo::RefPtr<Cairo::ImageSurface> surface_;
+  std::string noteShown_;
+  bool paintingEnabled_ = true;
 
   Window3DArea area_;
   // Row 1

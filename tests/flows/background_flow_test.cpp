@@ -101,15 +101,48 @@ TEST_F(Background, ACancelledUnwrapLeavesTheDocumentAsItWas) {
   EXPECT_EQ(ui_.statusText[kStatusCounts], counts);
   EXPECT_EQ(ui_.statusText[kStatusNote], kUnwrapCancelledNote);
 
-  // Run to its end, it gives what the same unwrap gives at once.
+  // Run to its end, it gives what the same unwrap gives at once; the cancel note is gone.
   controller_->changeSettings(next, false);
   jobs_.wait();
   EXPECT_EQ(session_.document.settings, next);
+  EXPECT_EQ(ui_.statusText[kStatusNote], "");
   const UnwrapResult direct = unwrapSourceModel(session_.document.sourceModel, next);
   EXPECT_EQ(session_.document.workModel, direct.workModel);
   EXPECT_EQ(session_.document.reportText, direct.report);
   const Changes changes = controller_->takeChanges();
   EXPECT_TRUE(changes.report && changes.uvView && changes.model3d);
+}
+
+// Cancel in a question, or a file that cannot be opened, leaves a running unwrap alone; only
+// letting the project go (Quit without saving) stops it.
+TEST_F(Background, OnlyLettingTheProjectGoStopsARunningUnwrap) {
+  openSphere();  // a new model: unsaved
+  UnwrapSettings next = session_.document.settings;
+  next.mapMode = MapMode::smooth;
+  controller_->changeSettings(next, false);
+  const std::string cube = path("cube.obj");
+  ASSERT_TRUE(genWriteFile(genCube(), cube));
+  ui_.answers = {Answer::cancel, Answer::cancel};  // the guard, twice
+  controller_->quit();
+  EXPECT_FALSE(controller_->openFile(cube));
+  EXPECT_FALSE(controller_->openFile(path("missing.obj")));
+  EXPECT_FALSE(controller_->openFile(path("notes.txt")));
+  EXPECT_EQ(ui_.shown.size(), 4u);
+  EXPECT_FALSE(controller_->takeChanges().quit);
+  EXPECT_EQ(jobs_.kind(), JobKind::unwrap);
+  EXPECT_FALSE(jobs_.progress().cancelled());
+  jobs_.wait();
+  EXPECT_EQ(session_.document.settings, next);
+  EXPECT_EQ(ui_.statusText[kStatusNote], "");
+
+  next.margin = 9;
+  controller_->changeSettings(next, false);
+  ui_.answers = {Answer::no};  // Quit without saving
+  controller_->quit();
+  EXPECT_TRUE(controller_->takeChanges().quit);
+  EXPECT_FALSE(jobs_.busy());
+  EXPECT_EQ(ui_.statusText[kStatusNote], kUnwrapCancelledNote);
+  EXPECT_NE(session_.document.settings, next);
 }
 
 TEST_F(Background, OpeningAnotherModelStopsTheUnwrapOfTheOldOne) {

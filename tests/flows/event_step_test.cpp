@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <new>
 #include <stdexcept>
 
@@ -44,7 +45,7 @@ TEST_F(EventFlow, EveryWindowIsToldOnceWhatTheEventChanged) {
   // Opening a model asks for everything it changed, once, however often the commands raised it.
   ASSERT_TRUE(events_.run(EventWindow::main, [&] { controller_.openFile(cube()); }));
   const Changes opened{.controls = true, .report = true, .uvView = true, .title = true,
-                       .menus = true, .recentMenu = true, .model3d = true};
+                       .menus = true, .recentMenu = true, .model3d = true, .recentFile = cube()};
   ASSERT_EQ(main_.applied.size(), 1u);
   EXPECT_EQ(main_.applied[0], opened);
   EXPECT_EQ(window3d.applied, main_.applied);
@@ -110,6 +111,31 @@ TEST_F(EventFlow, AFailedCommandIsReportedAndWhatItChangedIsShown) {
   EXPECT_EQ(ui_.shown[0].text, "The command could not be completed:\nnot enough memory.");
   EXPECT_EQ(window3d.applied.size(), 1u);
   EXPECT_FALSE(events_.running());
+}
+
+// The window passes on to the desktop's recent files every file opened or saved as the
+// project, also one already at the front of the program's own list; copies and autosaves not.
+TEST_F(EventFlow, TheDesktopHearsOfEveryFileOpenedOrSavedAsTheProject) {
+  auto recentFileAfter = [&](const std::function<void()>& command) {
+    EXPECT_TRUE(events_.run(EventWindow::main, command));
+    return main_.applied.back().recentFile;
+  };
+  const std::string project = path("cube.qmap");
+  EXPECT_EQ(recentFileAfter([&] { controller_.openFile(cube()); }), cube());
+  ui_.savePaths.push_back(project);
+  EXPECT_EQ(recentFileAfter([&] { controller_.save(); }), project);
+  EXPECT_EQ(recentFileAfter([&] { controller_.save(); }), project);
+  ui_.savePaths.push_back(path("copy.qmap"));
+  EXPECT_EQ(recentFileAfter([&] { controller_.saveAs(true); }), "");
+  EXPECT_EQ(prefs_.recentFiles[0], project);
+  prefs_.autosave = 1;
+  session_.document.projectChanged = true;
+  EXPECT_EQ(recentFileAfter([&] { controller_.autosaveTick("12:00"); }), "");
+  ASSERT_TRUE(std::filesystem::exists(project + ".autosave"));
+  ui_.answers = {Answer::cancel};  // the guard: keep the changes
+  EXPECT_EQ(recentFileAfter([&] { controller_.openFile(cube()); }), "");
+  ui_.answers = {Answer::no};  // the guard: drop them (and the autosave)
+  EXPECT_EQ(recentFileAfter([&] { controller_.openFile(project); }), project);
 }
 
 TEST_F(EventFlow, QuitEndsTheProgramOnlyWhenTheGuardAllows) {

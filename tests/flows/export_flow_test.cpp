@@ -187,6 +187,8 @@ TEST_F(ExportFlow, AsksBeforeOverwritingOtherFiles) {
   EXPECT_EQ(ui_.lastText(),
             "These files already exist:\nother.3ds\nother.scr  (may contain animations!)\n"
             "\nOverwrite them?");
+  // The note of the export before is not taken for this one's.
+  EXPECT_EQ(ui_.statusText[kStatusNote], "");
 }
 
 TEST_F(ExportFlow, RefusesWithoutWritingAnything) {

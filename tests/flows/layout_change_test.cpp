@@ -194,6 +194,10 @@ TEST_F(LayoutFlow, TheQuestionAndItsCancel) {
   mainEvent([&] { controller_->cancelLayoutChange(); });
   EXPECT_EQ(ui_.statusText[kStatusNote], kLockedPaintedNote);
   EXPECT_EQ(doc().workModel, layout);
+  // Once the change begins, the lock note no longer holds.
+  startChange(Answer::yes);
+  EXPECT_EQ(stateText(), "Changing layout - painting follows");
+  EXPECT_EQ(ui_.statusText[kStatusNote], "");
 }
 
 TEST_F(LayoutFlow, StartingEmptyThenLockingWithoutPaintingLeavesNoTexture) {

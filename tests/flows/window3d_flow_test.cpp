@@ -27,7 +27,9 @@ TEST_F(Window3DFlow, OpensOnTheModelFramedAndClosesKeepingTheProjectValues) {
   main([&] { c3d_.open(); });  // no model: nothing opens
   EXPECT_FALSE(session_.window3d);
   openCube();
-  EXPECT_EQ(c3d_.title(), "3D preview");
+  // The model is not saved yet: both titles say so.
+  EXPECT_EQ(c3d_.title(), "3D preview *");
+  EXPECT_EQ(controller_.mainTitle(), "Quillmap - cube (not saved) *");
   // Never framed before: Reset view's values.
   EXPECT_EQ(view().camera.yaw, 30);
   EXPECT_EQ(view().camera.pitch, 20);
@@ -213,7 +215,7 @@ TEST_F(Window3DFlow, NewTextureOfEachKindAndCancel) {
   EXPECT_EQ(ui_.newTextureTitles[0], "New texture 512 x 512");
   EXPECT_EQ(session_.document.texture.width(), 0);
   EXPECT_EQ(view().viewMode, ViewMode::testPattern);
-  EXPECT_EQ(c3d_.title(), "3D preview");
+  EXPECT_EQ(c3d_.title(), "3D preview *");
 
   const Texture& t = session_.document.texture;
   const uint32_t ground = rgba(10, 20, 30, 0);
@@ -359,7 +361,7 @@ TEST_F(Window3DFlow, AStrokeThatPaintsNothingIsNoPainting) {
     EXPECT_EQ(session_.document.texture.revision(), 0);
     EXPECT_FALSE(session_.document.layoutLocked);
     EXPECT_EQ(view().viewMode, ViewMode::surfaceColours);
-    EXPECT_EQ(c3d_.title(), "3D preview");
+    EXPECT_EQ(c3d_.title(), "3D preview *");  // the model itself is not saved
   };
   ASSERT_FALSE(pickAt(state().view, 3, 3));
   strokeAt(3, 3);  // the background
@@ -821,3 +823,57 @@ TEST_F(Window3DFlow, RightPanelFollowsTheWindowSize) {
 }
 
 }  // namespace
+
+// While an unwrap makes a new layout on the worker, the window keeps showing the model as it
+// is: the view turns, moves and zooms, and what would change the model or the painting waits,
+// with the window saying why. Once the layout is taken, the tools work again.
+TEST_F(Window3DFlow, WhileTheLayoutIsMadeTheViewMovesAndPaintingWaits) {
+  openCube();
+  JobRunner jobs{[] {}};  // nobody is woken: the test takes the result itself
+  controller_.useJobs(jobs);
+  UnwrapSettings next = session_.document.settings;
+  next.mapMode = MapMode::smooth;
+  next.layoutWidth = 256;
+  main([&] { controller_.changeSettings(next, false); });
+  ASSERT_TRUE(jobs.busy());
+  EXPECT_EQ(c3d_.note(), kPaintingWaitsNote);
+  const Model shown = session_.document.workModel;
+  const Camera camera = view().camera;
+  const Image before = c3d_.frame();
+
+  navigate(MouseButton::left, 40, 0);
+  navigate(MouseButton::right, 0, 30);
+  event([&] { c3d_.wheel(2, {}); });
+  EXPECT_NE(view().camera.yaw, camera.yaw);
+  EXPECT_NE(view().camera.panY, camera.panY);
+  EXPECT_NE(view().camera.dist, camera.dist);
+  EXPECT_NE(c3d_.frame().pixels, before.pixels);
+
+  // A brush click, a fill, the colour pick, undo and Save do nothing yet.
+  event([&] { c3d_.buttonDown(MouseButton::left, {.x = 100, .y = 75, .left = true}); });
+  event([&] { c3d_.motion({.x = 110, .y = 75, .left = true}); });
+  event([&] { c3d_.buttonUp(); });
+  event([&] { c3d_.setTool(Tool::fillSurface); });
+  event([&] { c3d_.buttonDown(MouseButton::left, {.x = 100, .y = 75, .left = true}); });
+  event([&] { c3d_.buttonUp(); });
+  bool taken = false;
+  event([&] { taken = c3d_.keyDown(Key::z, {.ctrl = true}); });
+  EXPECT_TRUE(taken);
+  event([&] { taken = c3d_.keyDown(Key::s, {.ctrl = true}); });
+  EXPECT_TRUE(taken);
+  EXPECT_TRUE(ui_.saveDialogs.empty());
+  EXPECT_EQ(session_.document.texture.width(), 0);
+  EXPECT_FALSE(session_.document.layoutLocked);
+  EXPECT_EQ(session_.document.workModel, shown);
+  EXPECT_TRUE(jobs.busy());
+  EXPECT_FALSE(jobs.progress().cancelled());
+
+  // The new layout arrives; the fill works on it.
+  main([&] { jobs.wait(); });
+  EXPECT_EQ(session_.document.settings, next);
+  EXPECT_NE(session_.document.workModel, shown);
+  EXPECT_EQ(c3d_.note(), "");
+  c3d_.frame();
+  event([&] { c3d_.buttonDown(MouseButton::left, {.x = 100, .y = 75, .left = true}); });
+  EXPECT_EQ(session_.document.texture.width(), 256);
+}

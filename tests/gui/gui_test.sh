@@ -383,8 +383,18 @@ background-work)
 
   start "$work/sphere.obj"
   main=$(wait_window '^Quillmap - sphere \(not saved\) \*$')
+  # Narrower than it opens, where the progress bar's text once made the window wider.
+  xdotool windowsize "$main" 880 820
+  for _ in $(seq 50); do
+    eval "$(xdotool getwindowgeometry --shell "$main")"
+    [ "$WIDTH" = 880 ] && break
+    sleep 0.1
+  done
+  # Only Cancel's place: the status note (Unwrap cancelled...) reaches further right now.
+  job="70x16+$((WIDTH - 70))+$((HEIGHT - 18))"
+  cancel_x=$((WIDTH - 40)) cancel_y=$((HEIGHT - 10))
   keys_to "$main" ctrl+3
-  view=$(wait_window '^3D preview$')
+  view=$(wait_window '^3D preview \*$')
   # The sphere's test pattern is much lighter than the dark background (no channel above 82).
   # Only the middle of the canvas is looked at, so that a check is quick beside the unwrap.
   # A raised window shows what covered it until it has drawn itself again: the dark canvas
@@ -433,6 +443,30 @@ background-work)
   uv_drawn() { crop "$1" "$uv_view" "$work/uv1.png"; same "$work/uv0.png" "$work/uv1.png"; }
   shoot_until "$main" "$work/during.png" uv_drawn "$work/during.png"
   job_shown "$work/during.png" || fail "the unwrap ended before the windows were drawn again"
+  # The progress bar takes no width the window does not have.
+  [ "$(xwininfo -id "$main" | awk '/Width:/ { print $2 }')" = "$WIDTH" ] ||
+    fail "the progress bar changed the window's width"
+  # The 3D view still turns (a middle drag) while the layout is made.
+  raise_window "$view"
+  xdotool mousemove --window "$view" 360 413 mousedown 2 mousemove_relative 90 0 mouseup 2
+  view_turned() { crop "$1" "$middle" "$work/middle1.png"; ! same "$work/middle0.png" "$work/middle1.png"; }
+  shoot_until "$view" "$work/turned.png" view_turned "$work/turned.png"
+  raise_window "$main"
+  screenshot "$main" "$work/during2.png"
+  job_shown "$work/during2.png" || fail "the unwrap ended before the view was turned"
+  # File > Recent waits with Open: only Quit can act, and it is the item selected (white on
+  # blue), so no text is dark (46,52,54) and the rest is grey (146,149,149).
+  keys_to "$main" alt+f
+  menu=$(wait_popup "$main")
+  only_quit() { [ "$(pixels_of "$1" "46,52,54")" = 0 ] && [ "$(pixels_of "$1" "146,149,149")" -gt 100 ]; }
+  shoot_until "$menu" "$work/menu.png" only_quit "$work/menu.png"
+  keys_to "$main" Escape
+  for _ in $(seq 50); do
+    xwininfo -id "$menu" 2>/dev/null | grep -q IsViewable || break
+    sleep 0.1
+  done
+  screenshot "$main" "$work/during3.png"
+  job_shown "$work/during3.png" || fail "the unwrap ended before the menu was looked at"
   xdotool mousemove --window "$main" $cancel_x $cancel_y click 1
   wait_restored "$work/after.png"
   # Escape.
@@ -446,7 +480,7 @@ background-work)
   keys_to "$view" Escape
   raise_window "$main"
   wait_restored "$work/after3.png"
-  if [ -n "${QM_GUI_SHOTS:-}" ]; then cp "$work"/{progress,during,after}.png "$QM_GUI_SHOTS"/; fi
+  if [ -n "${QM_GUI_SHOTS:-}" ]; then cp "$work"/{progress,during,turned,after}.png "$QM_GUI_SHOTS"/; fi
   ;;
 
 unwrap-feedback)
@@ -487,8 +521,8 @@ window3d)
   start "$work/cube.obj"
   main=$(wait_window "$main_title")
   keys_to "$main" ctrl+3
-  view=$(wait_window '^3D preview$')
-  [ "$(xdotool getwindowname "$view")" = "3D preview" ] || fail "3D window title"
+  view=$(wait_window '^3D preview \*$')
+  [ "$(xdotool getwindowname "$view")" = "3D preview *" ] || fail "3D window title"
   eval "$(xdotool getwindowgeometry --shell "$view")"
   [ "$WIDTH" = 910 ] && [ "$HEIGHT" = 730 ] || fail "3D window size ${WIDTH}x$HEIGHT"
   canvas="720x634+0+96"
@@ -527,12 +561,12 @@ window3d)
   }
   shoot_until "$view" "$work/view1b.png" settled "$work/view1b.png"
   # Turning the view changed the project, not the texture.
-  [ "$(xdotool getwindowname "$view")" = "3D preview" ] || fail "3D window title after turning"
+  [ "$(xdotool getwindowname "$view")" = "3D preview *" ] || fail "3D window title after turning"
   [ -n "$close_window" ] || fail "no close_window helper given"
   "$close_window" "$view"
-  wait_gone '^3D preview$'
+  wait_gone '^3D preview \*$'
   keys_to "$main" ctrl+3
-  view=$(wait_window '^3D preview$')
+  view=$(wait_window '^3D preview \*$')
   xdotool mousemove --window "$view" 400 650  # the brush circle away from the model
   same_camera() { changed_from "$1" "$work/view1.png"; [ "$differing" -lt 2000 ]; }
   shoot_until "$view" "$work/view2.png" same_camera "$work/view2.png"
@@ -547,7 +581,7 @@ stencil)
   start "$work/cube.obj"
   main=$(wait_window "$main_title")
   keys_to "$main" ctrl+3
-  view=$(wait_window '^3D preview$')
+  view=$(wait_window '^3D preview \*$')
   canvas="720x634+0+96"
   frame_test='r>0.95 && abs(g-0.784)<0.02 && b<0.05'  # (255, 200, 0)
   frame_count() {
@@ -641,7 +675,7 @@ paint)
   start "$work/cube.obj"
   main=$(wait_window "$main_title")
   keys_to "$main" ctrl+3
-  view=$(wait_window '^3D preview$')
+  view=$(wait_window '^3D preview \*$')
   canvas="720x634+0+96"
   model_drawn() { [ "$(pixels_where "$1" "$canvas" 'r>0.45 || g>0.45 || b>0.45')" -gt 40000 ]; }
   shoot_until "$view" "$work/view0.png" model_drawn "$work/view0.png"
@@ -670,6 +704,8 @@ paint)
   xdotool type --delay 20 "$work/painted.qmap"
   keys_to "$dialog" Return
   wait_window '^Quillmap - painted.qmap$' >/dev/null
+  # Saved: the 3D window's title loses its mark with the main window's.
+  wait_window '^3D preview - texture 512x512$' >/dev/null
   unpack_project
   grep -qx 'Locked=1' "$work/entries/project.ini" || fail "the layout is not locked"
   red_texels=$(pixels_where "$work/entries/texture.png" "" 'r>0.7 && g<0.15 && b<0.15')
@@ -696,7 +732,7 @@ layers)
   start "$work/cube.obj"
   main=$(wait_window "$main_title")
   keys_to "$main" ctrl+3
-  view=$(wait_window '^3D preview$')
+  view=$(wait_window '^3D preview \*$')
   canvas="720x634+0+96"
   list="178x270+726+96"
   # Pixels of exactly the colour "r,g,b" in the part "WxH+X+Y" of a picture.
@@ -754,7 +790,7 @@ colour-choosers)
   start "$work/cube.obj"
   main=$(wait_window "$main_title")
   keys_to "$main" ctrl+3
-  view=$(wait_window '^3D preview$')
+  view=$(wait_window '^3D preview \*$')
   # Waits for the requester, checks whose it is and cancels it.
   cancel_chooser_over() {
     local title=$1 parent=$2 chooser owner
@@ -784,7 +820,7 @@ file-choosers)
   start "$work/cube.obj"
   main=$(wait_window "$main_title")
   keys_to "$main" ctrl+3
-  view=$(wait_window '^3D preview$')
+  view=$(wait_window '^3D preview \*$')
   # Each click goes to the 3D window on top: the requester that just closed may leave another
   # window over it.
   click_view() {
