@@ -1,6 +1,6 @@
 // Progress and stop requests of long work that may run on a worker thread. The work reports
-// where it is at coarse points and stops when asked; the thread that shows it reads the
-// figures whenever it likes. Every member may be used from any thread.
+// where it is as it goes and stops when asked; the thread that shows it reads the figures
+// whenever it likes. Every member may be used from any thread.
 #pragma once
 
 #include <algorithm>
@@ -19,8 +19,8 @@ struct WorkCancelled {};
 class Progress {
  public:
   Progress() = default;
-  // listener: told of every report, on the working thread (for work that runs where it is
-  // watched, such as the batch mode's).
+  // listener: told of every report, on the working thread that made it, one report at a time
+  // (for work that runs where it is watched, such as the batch mode's).
   explicit Progress(std::function<void(ProgressStage, double)> listener)
       : listener_(std::move(listener)) {}
 
