@@ -1,8 +1,9 @@
 // Progress and stop requests of long work that may run on a worker thread. The work reports
-// where it is at coarse points and stops when asked; the thread that shows it reads the
-// figures whenever it likes. Every member may be used from any thread.
+// where it is as it goes and stops when asked; the thread that shows it reads the figures
+// whenever it likes. Every member may be used from any thread.
 #pragma once
 
+#include <algorithm>
 #include <atomic>
 #include <functional>
 
@@ -18,27 +19,32 @@ struct WorkCancelled {};
 class Progress {
  public:
   Progress() = default;
-  // listener: told of every report, on the working thread (for work that runs where it is
-  // watched, such as the batch mode's).
+  // listener: told of every report, on the working thread that made it, one report at a time
+  // (for work that runs where it is watched, such as the batch mode's).
   explicit Progress(std::function<void(ProgressStage, double)> listener)
       : listener_(std::move(listener)) {}
 
   // The work is at `stage`, `fraction` (0 to 1) of that stage done.
   void report(ProgressStage stage, double fraction) {
-    stage_.store(stage, std::memory_order_relaxed);
-    fraction_.store(fraction, std::memory_order_relaxed);
+    position_.store({stage, static_cast<float>(fraction)}, std::memory_order_relaxed);
     if (listener_) listener_(stage, fraction);
   }
   // Asks the work to stop at its next checkpoint.
   void cancel() { cancelled_.store(true, std::memory_order_relaxed); }
   bool cancelled() const { return cancelled_.load(std::memory_order_relaxed); }
-  ProgressStage stage() const { return stage_.load(std::memory_order_relaxed); }
-  double fraction() const { return fraction_.load(std::memory_order_relaxed); }
+  // The stage and its fraction of one report: read apart, a new stage could come with the
+  // fraction of the stage before, and the bar jump ahead or back.
+  struct Position {
+    ProgressStage stage = ProgressStage::start;
+    float fraction = 0;
+  };
+  Position position() const { return position_.load(std::memory_order_relaxed); }
+  ProgressStage stage() const { return position().stage; }
 
  private:
   std::function<void(ProgressStage, double)> listener_;
-  std::atomic<ProgressStage> stage_{ProgressStage::start};
-  std::atomic<double> fraction_{0};
+  std::atomic<Position> position_{Position{}};
+  static_assert(std::atomic<Position>::is_always_lock_free);
   std::atomic<bool> cancelled_{false};
 };
 
@@ -49,3 +55,32 @@ inline void checkpoint(Progress* progress, ProgressStage stage, double fraction)
   progress->report(stage, fraction);
   if (progress->cancelled()) throw WorkCancelled{};
 }
+
+// A stage's progress by the work done of it (triangles laid out, trials made): reports `done`
+// of `total` as the span [from, to] of the stage whenever it has grown by a thousandth of the
+// stage since the last report, and throws WorkCancelled once a stop was asked for. Cheap
+// enough to be told of every unit of work; without a progress it does nothing.
+class StageMeter {
+ public:
+  StageMeter(Progress* progress, ProgressStage stage, double total, double from = 0, double to = 1)
+      : progress_(progress), stage_(stage), from_(from), to_(to),
+        perUnit_(total > 0 ? (to - from) / total : 0),
+        unitsPerReport_(to > from ? total / (to - from) / 1000 : total) {}
+
+  void at(double done) {
+    if (!progress_) return;
+    if (progress_->cancelled()) throw WorkCancelled{};
+    if (done < nextReport_) return;
+    nextReport_ = done + unitsPerReport_;
+    progress_->report(stage_, std::min(from_ + done * perUnit_, to_));
+    if (progress_->cancelled()) throw WorkCancelled{};
+  }
+
+ private:
+  Progress* progress_;
+  ProgressStage stage_;
+  double from_, to_;
+  double perUnit_;         // of the stage
+  double unitsPerReport_;  // a thousandth of the stage
+  double nextReport_ = 0;
+};

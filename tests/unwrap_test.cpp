@@ -124,7 +124,7 @@ TEST(Exact, GridIndexGivesTheSameDecisions) {
     const WeldData w = weldModel(m);
     for (int angle : {20, 60, 89}) {
       const PieceLayout fast = segmentExact(m, w, angle);
-      const PieceLayout everything = segmentExact(m, w, angle, 1e9);
+      const PieceLayout everything = segmentExact(m, w, angle, nullptr, 1e9);
       EXPECT_EQ(fast.pieceOf, everything.pieceOf) << angle;
       for (size_t i = 0; i < fast.corner.size(); ++i) {
         ASSERT_EQ(fast.corner[i].x, everything.corner[i].x);

@@ -55,9 +55,9 @@ bool JobStatus::tick() {
   if (runner_.ended()) deliver_();
   if (!runner_.busy()) return true;  // follow() stops the timer after the delivering event
   if (runner_.secondsRunning() < kShowAfterSeconds || runner_.progress().cancelled()) return true;
-  const Progress& progress = runner_.progress();
-  text_.set_text(jobText(runner_.kind(), progress.stage()));
-  bar_.set_fraction(jobFraction(runner_.kind(), progress.stage(), progress.fraction()));
+  const Progress::Position at = runner_.progress().position();
+  text_.set_text(jobText(runner_.kind(), at.stage));
+  bar_.set_fraction(jobFraction(runner_.kind(), at.stage, at.fraction));
   if (!get_visible()) {
     cancel_.set_sensitive(true);
     show();

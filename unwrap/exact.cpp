@@ -146,7 +146,7 @@ void laySeedTriangle(const WeldData& weld, int32_t t, Vec2 out[3]) {
 }
 
 PieceLayout segmentExact(const Model& model, const WeldData& weld, double maxAngleDegrees,
-                         double gridCell) {
+                         Progress* progress, double gridCell) {
   const size_t T = model.triangles.size();
   PieceLayout out;
   out.pieceOf.assign(T, -1);
@@ -161,10 +161,13 @@ PieceLayout segmentExact(const Model& model, const WeldData& weld, double maxAng
   std::vector<TriangleBox> box(T);  // of every triangle laid out in a piece
 
   std::vector<int32_t> queue;  // corners, first in first out from `next`
+  StageMeter meter(progress, ProgressStage::flattening, static_cast<double>(T));
+  size_t laidOut = 0;
   for (int32_t s : weld.areaOrder) {
     if (out.pieceOf[s] != -1) continue;
     const auto piece = static_cast<int32_t>(out.pieceCount++);
     out.pieceOf[s] = piece;
+    meter.at(static_cast<double>(++laidOut));
     laySeedTriangle(weld, s, &out.corner[3 * s]);
     if (weld.degenerate[s]) continue;
 
@@ -219,6 +222,7 @@ PieceLayout segmentExact(const Model& model, const WeldData& weld, double maxAng
         });
         if (overlaps) continue;
         out.pieceOf[n] = piece;
+        meter.at(static_cast<double>(++laidOut));
         box[n] = nb;
         grid.add(n, nb);
         queue.insert(queue.end(), {3 * n, 3 * n + 1, 3 * n + 2});

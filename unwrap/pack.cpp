@@ -406,11 +406,17 @@ PackResult packPieces(PieceLayout& layout, Pieces& pieces, int W, int H, int mar
   const std::vector<int32_t>* bestOrder = nullptr;
   SecondThread helper;
   RasterCache cache(&helper);
+  constexpr int kTrialsPerOrder = 18;
+  StageMeter meter(progress, ProgressStage::packing, 2 * kTrialsPerOrder, 0,
+                   mode == PackMode::tight ? kTightPackingFrom : 1);
+  int trials = 0;
+  meter.at(0);
   for (const std::vector<int32_t>* order : {&heightOrder, &areaOrder}) {
     double lo = 0, hi = std::sqrt(wh / (totalArea + 1e-30));
-    for (int i = 0; i < 18; ++i) {
+    for (int i = 0; i < kTrialsPerOrder; ++i) {
       const double mid = (lo + hi) / 2;
       (skylinePack(pieces, layout, *order, W, H, mid, margin, cell, cache) ? lo : hi) = mid;
+      meter.at(++trials);
     }
     if (lo > best) {
       best = lo;

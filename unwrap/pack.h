@@ -82,10 +82,14 @@ struct PackResult {
   int64_t rotatedCount = 0;
 };
 
+// Where the tight packer's part of the packing stage begins: the standard packers' trials
+// come before it. Without the tight packer they take the whole stage.
+inline constexpr double kTightPackingFrom = 0.2;
+
 // Finds the largest common scale with both packers, keeps the better layout and turns the
 // corners of turned pieces inside their boxes. Tight mode also searches with packTight and
-// keeps its layout only when its scale is larger; progress (may be null) hears of its trials
-// and may stop it by throwing WorkCancelled.
+// keeps its layout only when its scale is larger; progress (may be null) hears of the
+// packing stage by the trials made and may stop it by throwing WorkCancelled.
 PackResult packPieces(PieceLayout& layout, Pieces& pieces, int W, int H, int margin,
                       PackMode mode = PackMode::standard, Progress* progress = nullptr);
 

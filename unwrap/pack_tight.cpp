@@ -651,8 +651,8 @@ TightLayout packTight(PieceLayout& layout, Pieces& pieces, int W, int H, int mar
   std::optional<TightPacker> best;
   double bestScale = floor;
   const std::vector<int32_t>* bestOrder = nullptr;
-  // The unwrap reported 0.2 of the packing stage before the packers began.
-  constexpr double kStart = 0.2, kPass = (1 - kStart) / 2;
+  // The standard packers' trials took the packing stage up to here.
+  constexpr double kStart = kTightPackingFrom, kPass = (1 - kStart) / 2;
   // Each piece's best angle alone, found in the first pass, again in the second.
   std::vector<std::optional<double>> aloneSteps(pieces.boxes.size());
   for (const bool fine : {false, true}) {

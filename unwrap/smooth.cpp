@@ -245,7 +245,25 @@ struct FlattenLane {
   LscmWorkspace workspace;
   std::vector<int32_t> localIndex;  // per welded position; -1 outside a solve
   std::vector<int32_t> triangles;   // the chart being flattened
+  // Under the flattener's mutex: the entry of the queue being flattened and how far its solve
+  // is (0 when the lane is idle).
+  size_t entry = 0;
+  double solved = 0;
 };
+
+constexpr size_t kMaxSolveSteps = 5000;
+
+// For the progress: about how many steps a chart's solve takes. The charts that take long
+// take up to about one per position, and at most the cap.
+double expectedSolveSteps(size_t positions) {
+  return static_cast<double>(std::min(positions + 1, kMaxSolveSteps));
+}
+
+// What flattening a chart costs, for the share of the progress it stands for: its rows times
+// its steps (a chart has about half as many positions as triangles).
+double flatteningCost(size_t triangles) {
+  return static_cast<double>(triangles) * expectedSolveSteps(triangles / 2);
+}
 
 // Flattens the charts in a queue: a chart is kept when its stretch is within the limit and
 // its flattening does not lie over itself, or when it cannot be cut; otherwise it is cut at
@@ -255,6 +273,12 @@ struct FlattenLane {
 // the entries of the queue as they come, while every decision (keep or cut, the new charts'
 // numbers, the queue's order) is taken on the calling thread in queue order: the result does
 // not depend on the number of threads or on their timing.
+//
+// The progress is the work done: every entry of the queue stands for a share of the stage, at
+// first the charts' shares by their cost. Its solve, as it goes, earns half the share; the
+// other half is earned when the chart is kept (at once when the solve shows it will be), or
+// handed to the parts it is cut into by their cost. So the progress only grows, and every
+// solve moves it.
 class ChartFlattener {
  public:
   ChartFlattener(const Model& model, const WeldData& weld, double stretchLimit, Charts& charts,
@@ -267,7 +291,8 @@ class ChartFlattener {
         chartTriangles_(std::move(chartTriangles)),
         chartCount_(static_cast<int32_t>(chartTriangles_.size())),
         out_(out),
-        progress_(progress) {
+        meter_(progress, ProgressStage::flattening, 1),
+        watched_(progress != nullptr) {
     const size_t T = model.triangles.size();
     out.layout.corner.assign(3 * T, Vec2{});
     out.chartStretch.assign(chartCount_, 1);
@@ -279,8 +304,16 @@ class ChartFlattener {
   // Returns the number of charts at the end.
   int32_t run(bool twoThreads) {
     work_.resize(chartCount_);
-    for (int32_t c = 0; c < chartCount_; ++c) work_[c] = c;
+    share_.resize(chartCount_);
+    double cost = 0;
+    for (int32_t c = 0; c < chartCount_; ++c) {
+      work_[c] = c;
+      share_[c] = flatteningCost(chartTriangles_[c].size());
+      cost += share_[c];
+    }
+    for (double& share : share_) share /= cost;
     flattened_.assign(work_.size(), {});
+    meter_.at(0);
     const int32_t positions =
         weld_.positionId.empty() ? 0 : *std::max_element(weld_.positionId.begin(), weld_.positionId.end()) + 1;
     for (FlattenLane& lane : lanes_) lane.localIndex.assign(twoThreads || &lane == lanes_ ? positions : 0, -1);
@@ -299,9 +332,6 @@ class ChartFlattener {
   void decideInOrder() {
     try {
       for (size_t head = 0; head < work_.size(); ++head) {
-        // Cuts add charts to the list, so the fraction is of the charts known by now.
-        if (head % 64 == 0)
-          checkpoint(progress_, ProgressStage::flattening, static_cast<double>(head) / work_.size());
         std::unique_lock lock(mutex_);
         while (!flattened_[head].done) {
           if (claimed_ < work_.size())
@@ -310,7 +340,8 @@ class ChartFlattener {
             changed_.wait(lock);
         }
         if (flattened_[head].failure) std::rethrow_exception(flattened_[head].failure);
-        decide(work_[head], flattened_[head]);
+        decide(head, flattened_[head]);
+        meter_.at(done());
         changed_.notify_all();
       }
     } catch (...) {
@@ -336,6 +367,7 @@ class ChartFlattener {
   void flattenNext(std::unique_lock<std::mutex>& lock, FlattenLane& lane) {
     const size_t entry = claimed_++;
     lane.triangles = chartTriangles_[work_[entry]];
+    lane.entry = entry;
     lock.unlock();
     Flattening result;
     try {
@@ -346,7 +378,23 @@ class ChartFlattener {
     result.done = true;
     lock.lock();
     flattened_[entry] = result;
+    lane.solved = 0;
+    solvedShare_ += result.fitsFlat ? share_[entry] : share_[entry] / 2;
     changed_.notify_all();
+  }
+
+  // The share of the stage done. Under the lock.
+  double done() const {
+    double sum = solvedShare_ + keptShare_;
+    for (const FlattenLane& lane : lanes_) sum += share_[lane.entry] / 2 * lane.solved;
+    return sum;
+  }
+
+  // Called by a lane's solve every so many steps, with how far it is.
+  void solving(FlattenLane& lane, double fraction) {
+    const std::lock_guard lock(mutex_);
+    lane.solved = std::max(lane.solved, fraction);
+    meter_.at(done());
   }
 
   Flattening flatten(FlattenLane& lane) {
@@ -359,17 +407,22 @@ class ChartFlattener {
     }
     Vec3 sum;
     for (int32_t t : tris) sum = sum + weightedNormal(weld_, t);
+    std::function<void(double)> watch;
+    if (watched_) watch = [this, &lane](double fraction) { solving(lane, fraction); };
     f.stretch = lscmFlatten(model_, weld_, tris, sum, lane.localIndex, out_.layout.corner,
-                            lane.workspace, progress_);
+                            lane.workspace, watch);
     // A flattening that lies over itself (its border crossing itself, with no triangle folded)
     // would paint one texture pixel onto two places: it is cut like a stretched one.
     f.fitsFlat = f.stretch <= stretchLimit_ && !layoutOverlaps(tris, out_.layout.corner, weld_.eps);
     return f;
   }
 
-  // Keeps chart c as flattened or cuts it; called in queue order with the lock held.
-  void decide(int32_t c, const Flattening f) {
+  // Keeps the chart of the queue's entry as flattened or cuts it; called in queue order with
+  // the lock held.
+  void decide(size_t entry, const Flattening f) {
+    const int32_t c = work_[entry];
     const std::vector<int32_t>& tris = chartTriangles_[c];
+    if (!f.fitsFlat) keptShare_ += share_[entry] / 2;  // taken back below when the chart is cut
     if (tris.empty()) return;
     if (tris.size() == 1 && weld_.degenerate[tris[0]]) {
       out_.acceptance[c] = ChartAcceptance::degenerate;
@@ -400,7 +453,8 @@ class ChartFlattener {
       accept(ChartAcceptance::uncuttable);
       return;
     }
-    cutIntoParts(c, singles);
+    keptShare_ -= share_[entry] / 2;
+    cutIntoParts(c, singles, share_[entry] / 2);
   }
 
   // Puts each triangle of the chart on side 0 or 1 of the median of its centroids along the
@@ -433,9 +487,12 @@ class ChartFlattener {
   }
 
   // Splits chart c into connected parts, each on one side (or into single triangles); the first
-  // part keeps the number c, the others are new charts. All of them join the queue.
-  void cutIntoParts(int32_t c, bool singles) {
+  // part keeps the number c, the others are new charts. All of them join the queue, sharing
+  // `share` of the progress by their cost.
+  void cutIntoParts(int32_t c, bool singles, double share) {
     ++cutCount_;
+    const size_t firstPart = work_.size();
+    double cost = 0;
     members_.assign(chartTriangles_[c].begin(), chartTriangles_[c].end());  // replaced below
     bool first = true;
     for (int32_t s : members_) {
@@ -464,7 +521,10 @@ class ChartFlattener {
       }
       work_.push_back(id);
       flattened_.emplace_back();
+      share_.push_back(flatteningCost(part_.size()));
+      cost += share_.back();
     }
+    for (size_t entry = firstPart; entry < share_.size(); ++entry) share_[entry] *= share / cost;
   }
 
   const Model& model_;
@@ -474,7 +534,8 @@ class ChartFlattener {
   std::vector<std::vector<int32_t>> chartTriangles_;
   int32_t chartCount_;
   SmoothLayout& out_;
-  Progress* progress_;  // null: nobody watches
+  StageMeter meter_;  // under mutex_
+  bool watched_;      // whether anyone hears of the progress
   std::vector<uint8_t> side_;
   std::vector<int32_t> cutStamp_;
   int32_t cutCount_ = 0;
@@ -487,6 +548,9 @@ class ChartFlattener {
   std::condition_variable changed_;
   std::vector<int32_t> work_;           // the queue of charts to flatten
   std::vector<Flattening> flattened_;   // per entry of the queue
+  std::vector<double> share_;           // per entry of the queue: of the stage's progress
+  double solvedShare_ = 0;              // earned by the solves done
+  double keptShare_ = 0;                // earned by the decisions to keep a chart
   size_t claimed_ = 0;                  // entries taken by a thread so far
   bool finished_ = false;               // the decisions are done or were stopped
   std::exception_ptr failure_;
@@ -506,7 +570,7 @@ double triangleStretch(const Model& model, int32_t t, const Vec2 corner[3]) {
 
 double lscmFlatten(const Model& model, const WeldData& weld, std::span<const int32_t> chart,
                    Vec3 normalSum, std::vector<int32_t>& localIndex, std::vector<Vec2>& corner,
-                   LscmWorkspace& w, const Progress* progress) {
+                   LscmWorkspace& w, const std::function<void(double)>& watch) {
   // Variables: one per welded position, so the chart is one sheet even across UV seams.
   w.position.clear();
   w.vertex.clear();
@@ -599,12 +663,13 @@ double lscmFlatten(const Model& model, const WeldData& weld, std::span<const int
   double gamma = multiplyTransposed(w, w.r, w.g);
   const double gamma0 = gamma;
   std::copy(w.g.begin(), w.g.end(), w.p.begin());
-  const size_t maxSteps = std::min<size_t>(4 * n + 200, 5000);
+  const size_t maxSteps = std::min(4 * n + 200, kMaxSolveSteps);
   for (size_t step = 0; step < maxSteps; ++step) {
     // A NaN (only from broken input) would otherwise run every remaining step for nothing.
     if (gamma <= gamma0 * 1e-16 || gamma < 1e-30 || gamma != gamma) break;
-    // A large chart's solve takes long enough that a stop request must not wait for its end.
-    if (step % 64 == 63 && progress && progress->cancelled()) throw WorkCancelled{};
+    // A large chart's solve takes long enough to be watched: the bar moves along and a stop
+    // request does not wait for its end.
+    if (step % 64 == 63 && watch) watch(std::min(static_cast<double>(step) / expectedSolveSteps(n), 1.0));
     const double qq = multiply(w, rows, w.p, w.q);
     if (qq < 1e-300) break;
     const double alpha = gamma / qq;

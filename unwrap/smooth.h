@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <vector>
 
@@ -35,8 +36,8 @@ inline constexpr size_t kSmoothTwoThreadTriangles = 1000;
 // Charts by normal cones (cosine of maxAngleDegrees, material borders kept), small charts
 // absorbed by their best neighbour, then flattening with cuts until every chart's stretch is
 // at most stretchLimit (a factor, e.g. 1.3) or the chart cannot be cut, and no chart's
-// flattening lies over itself. progress (may be null) hears of the charts flattened and may
-// stop the work (WorkCancelled). Models of at least twoThreadTriangles triangles have their
+// flattening lies over itself. progress (may be null) hears of the flattening by the work done,
+// steadily through every solve and never going back, and may stop the work (WorkCancelled). Models of at least twoThreadTriangles triangles have their
 // charts flattened on two threads; the result is the same whatever it is.
 SmoothLayout segmentSmooth(const Model& model, const WeldData& weld, double maxAngleDegrees,
                            double stretchLimit, Progress* progress = nullptr,
@@ -63,12 +64,12 @@ inline constexpr int kLscmRowEntries = 5;  // three x and two y per row, or two 
 // its own triangles as the only variables, pinned at two far-apart points of its projection
 // along normalSum. Writes corner[3t + k] of the chart's triangles in model units (same 2D
 // area as in 3D, counter-clockwise overall) and returns the chart's stretch (>= 1).
-// localIndex has one entry per welded position, all -1; they are -1 again on return. A stop
-// asked through progress (may be null) ends the solve with WorkCancelled, leaving the
-// scratch space and localIndex dirty.
+// localIndex has one entry per welded position, all -1; they are -1 again on return. watch
+// (may be empty) hears every so many steps how far the solve is (0 to 1) and may end the
+// solve by throwing, leaving the scratch space and localIndex dirty.
 double lscmFlatten(const Model& model, const WeldData& weld, std::span<const int32_t> chart,
                    Vec3 normalSum, std::vector<int32_t>& localIndex, std::vector<Vec2>& corner,
-                   LscmWorkspace& work, const Progress* progress = nullptr);
+                   LscmWorkspace& work, const std::function<void(double)>& watch = {});
 
 // How much the flattening stretches triangle t: the larger of its largest singular value and
 // the inverse of its smallest; 1e9 when it is folded over or collapsed; 1 for a triangle too

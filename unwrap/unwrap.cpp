@@ -19,7 +19,7 @@ Segmentation segmentPieces(const Model& model, const WeldData& weld, const Unwra
     s.largestStretch = smooth.largestStretch;
     s.foldedCount = smooth.foldedCount;
   } else {
-    s.layout = segmentExact(model, weld, settings.maxAngle);
+    s.layout = segmentExact(model, weld, settings.maxAngle, progress);
   }
   return s;
 }
@@ -30,7 +30,6 @@ int64_t layOutPieces(Model& model, const WeldData& weld, Segmentation segmentati
   checkpoint(progress, ProgressStage::packing, 0);
   Pieces pieces = groupPieces(layout, weld);
   orientPieces(weld, layout, pieces, settings.rotateMode);
-  checkpoint(progress, ProgressStage::packing, 0.2);
   const PackResult packed =
       packPieces(layout, pieces, settings.layoutWidth, settings.layoutHeight, settings.margin,
                  settings.packMode, progress);
