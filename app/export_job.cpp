@@ -63,7 +63,6 @@ class Staging {
   void write(Staged& file, std::span<const uint8_t> bytes) {
     if (failed()) return;
     std::string why;
-    removeLeftover(file.temporary);
     file.written = writeFile_(file.temporary, bytes, why);
     if (!file.written) fail(file, why);
   }
@@ -195,9 +194,9 @@ ExportOutcome writeExport(const ExportInputs& in, Progress* progress,
   checkpoint(progress, ProgressStage::start, 0);
   // What an interrupted export of these files left, also of the kinds not written this time.
   const std::string stem = plan.folder + plan.base;
-  for (const char* kind : {".3ds", ".scr", ".tga", ".tex", "_uv.png"})
-    removeLeftover(temporaryNameFor(placeOf(kind == std::string(".3ds") ? plan.modelPath
-                                                                        : stem + kind)));
+  for (const std::string& file :
+       {plan.modelPath, stem + ".scr", stem + ".tga", stem + ".tex", stem + "_uv.png"})
+    removeLeftover(temporaryNameFor(placeOf(file)));
   Encoded3ds encoded;
   try {
     encoded = encode3ds(in.workModel);
