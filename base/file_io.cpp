@@ -65,7 +65,10 @@ void removeRegularFile(const std::string& path) {
 }
 
 bool keepBackup(const std::string& path, const std::string& backup) {
-  removeRegularFile(backup);  // a link needs the name free
+  // A link needs the name free, and a copy must not go through a link someone put there.
+  struct stat st {};
+  if (::lstat(backup.c_str(), &st) == 0 && (S_ISREG(st.st_mode) || S_ISLNK(st.st_mode)))
+    std::remove(backup.c_str());
   if (::link(path.c_str(), backup.c_str()) == 0) return true;
   std::error_code ec;
   if (std::filesystem::copy_file(path, backup, std::filesystem::copy_options::overwrite_existing,

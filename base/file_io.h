@@ -24,7 +24,7 @@ FileWrite writeWholeFile(const std::string& path, const uint8_t* data, size_t si
 void removeRegularFile(const std::string& path);
 // Makes `backup` hold what the file at `path` holds, without taking that file away for a
 // moment: a second name of it (a hard link), or a copy where the file system has no links.
-// A regular file at `backup` is replaced. False when neither works.
+// A regular file or link at `backup` is replaced. False when neither works.
 bool keepBackup(const std::string& path, const std::string& backup);
 // A regular file at path (links followed): its size in bytes and modification time in
 // seconds. Anything else, or nothing, gives exists = false.
