@@ -192,7 +192,7 @@ Preferences batchPreferences(const BatchOptions& options, PreferencesFile& prefs
 // layout change. Returns the exit status.
 int openAndUnwrap(Session& session, Controller& controller, BatchUi& ui,
                   const BatchOptions& options, std::ostream& err) {
-  const bool isProject = lowerExtension(options.path) == "qmap";
+  const bool isProject = isProjectPath(options.path);
   if (!isProject)
     for (const auto& change : options.unwrapChanges) change(session.document.settings);
   if (!controller.openFile(options.path)) return kFileError;

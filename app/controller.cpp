@@ -174,21 +174,15 @@ bool Controller::archiveWritten(ArchiveWrite written, const std::string& tempora
 
 bool Controller::moveIntoPlace(const std::string& temporary, const std::string& path,
                                bool autosave) {
-  // An autosave replaces its file; a save keeps the previous project as name.bak.
-  std::string backup;
-  if (fileFacts(path).exists) {
-    if (autosave) {
-      removeRegularFile(path);
-    } else {
-      backup = folderOf(path) + withoutExtension(fileNameOf(path)) + ".bak";
-      removeRegularFile(backup);
-      if (!renameFile(path, backup)) backup.clear();
-    }
+  // The project keeps its name at every instant, so that a crash at any moment leaves a file
+  // to open there: the previous file gets its second name as name.bak first (an autosave
+  // keeps none), then the new one replaces it in a single rename.
+  if (!autosave && fileFacts(path).exists) {
+    const std::string backup = projectBackupPath(path);
+    if (backup != path) keepBackup(path, backup);
   }
   if (!renameFile(temporary, path)) {
-    // Put the previous project back where the user expects it; the new one stays in the
-    // temporary file.
-    if (!backup.empty()) renameFile(backup, path);
+    // The previous project is still in place; the new one stays in the temporary file.
     if (!autosave) error("Could not save " + path);
     return false;
   }

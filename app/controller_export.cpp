@@ -115,10 +115,10 @@ bool Controller::exportToSeriousSam() {
 bool Controller::finishExport(const ExportOutcome& outcome, const std::string& path,
                               bool samePlace, bool piecesFit) {
   if (!outcome.done) {
-    if (outcome.modelMessage.empty())
+    if (outcome.failure.empty())
       ui_.status(kStatusNote, kExportCancelledNote);
     else
-      error(outcome.modelMessage);
+      error(outcome.failure);
     return false;
   }
   for (const std::string& warning : outcome.warnings)

@@ -13,7 +13,7 @@ namespace {
 constexpr const char* kModelFilter = "3D models (*.3ds;*.obj)|*.3ds;*.obj|All files (*.*)|*.*";
 constexpr const char* kOpenFilter =
     "Projects and models (*.qmap;*.3ds;*.obj)|*.qmap;*.3ds;*.obj|Projects (*.qmap)|*.qmap|"
-    "3D models (*.3ds;*.obj)|*.3ds;*.obj|All files (*.*)|*.*";
+    "Project backups (*.bak)|*.bak|3D models (*.3ds;*.obj)|*.3ds;*.obj|All files (*.*)|*.*";
 
 // What the project opens without or with in its place, for one message; empty when all is
 // there.
@@ -52,17 +52,18 @@ bool Controller::openFile(const std::string& given) {
   // The project keeps the path, and so do the recent list and the preferences: a path
   // relative to the folder the program was started in would name nothing from elsewhere.
   const std::string path = absolutePath(given);
+  const bool project = isProjectPath(path);
   const std::string ext = lowerExtension(path);
-  if (ext != "qmap" && ext != "3ds" && ext != "obj") {
+  if (!project && ext != "3ds" && ext != "obj") {
     ui_.message(kProgramName, "Only projects (.qmap) and models (.3ds, .obj) can be opened.",
                 Icon::warning, Buttons::ok);
     return false;
   }
   // After a save the guard asked for, which may still run in the background.
   auto opened = std::make_shared<bool>(false);
-  const bool allowed = allowDiscard([this, path, ext, opened] {
+  const bool allowed = allowDiscard([this, path, project, opened] {
     settle();
-    *opened = ext == "qmap" ? openProject(path) : openModel(path);
+    *opened = project ? openProject(path) : openModel(path);
   });
   return *opened || (allowed && jobs_->busy());
 }

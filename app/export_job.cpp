@@ -18,18 +18,35 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// A file written under a temporary name; `place` is where it goes: the path itself, or the
-// file a link at the path leads to, since a file written in place would go there too.
+// Where a file written at `path` ends up: the path itself, or the file a link at the path
+// leads to, since a file written in place would go there too.
+std::string placeOf(const std::string& path) {
+  std::error_code ec;
+  if (!fs::is_symlink(path, ec) || !fs::exists(path, ec)) return path;
+  const std::string target = fs::canonical(path, ec).string();
+  return ec || target.empty() ? path : target;
+}
+
+// What an interrupted export left at a temporary name: a file, or a link someone put there.
+void removeLeftover(const std::string& temporary) {
+  std::error_code ec;
+  const fs::file_status left = fs::symlink_status(temporary, ec);
+  if (!ec && (fs::is_regular_file(left) || fs::is_symlink(left))) fs::remove(temporary, ec);
+}
+
+// A file of the set under its temporary name.
 struct Staged {
+  std::string path;  // as the plan names it, for the messages
   std::string place, temporary;
   bool written = false;
 };
 
-// The temporary files of one export. Those not moved into place are removed when it goes, so
-// that a stop (WorkCancelled) or a failure leaves nothing behind.
+// The files of one export. A file that cannot be written fails the set, and the first such
+// failure is kept; the temporary files not moved into place are removed when it goes, so that
+// a stop (WorkCancelled) or a failure leaves nothing behind.
 class Staging {
  public:
-  Staging() = default;
+  explicit Staging(const ExportFileWriter& writeFile) : writeFile_(writeFile) {}
   Staging(const Staging&) = delete;
   Staging& operator=(const Staging&) = delete;
   ~Staging() {
@@ -38,41 +55,70 @@ class Staging {
   }
 
   Staged& add(const std::string& path) {
-    std::error_code ec;
-    std::string place = path;
-    if (fs::is_symlink(path, ec) && fs::exists(path, ec)) place = fs::canonical(path, ec).string();
-    if (ec || place.empty()) place = path;
-    return files_.emplace_back(Staged{place, temporaryNameFor(place)});
+    const std::string place = placeOf(path);
+    return files_.emplace_back(Staged{path, place, temporaryNameFor(place)});
   }
 
-  // Moves a written file into place, with the permissions of the file it replaces. False when
-  // it was not written or cannot be moved (its temporary file is then removed).
-  bool commit(Staged& file) {
-    if (!file.written) return false;
+  // Writes the file's bytes to its temporary name; a failure fails the set.
+  void write(Staged& file, std::span<const uint8_t> bytes) {
+    if (failed()) return;
+    std::string why;
+    file.written = writeFile_(file.temporary, bytes, why);
+    if (!file.written) fail(file, why);
+  }
+  // The data of the file could not be made.
+  void outOfMemory(const Staged& file) { fail(file, "not enough memory"); }
+
+  bool failed() const { return !failure_.empty(); }
+  const std::string& failure() const { return failure_; }
+
+  // Moves every written file into place, each with the permissions of the file it replaces.
+  // A place that is a folder fails the set before anything is moved.
+  bool commit() {
     std::error_code ec;
-    const fs::file_status old = fs::status(file.place, ec);
-    if (!ec && fs::is_regular_file(old)) fs::permissions(file.temporary, old.permissions(), ec);
-    fs::rename(file.temporary, file.place, ec);
-    if (ec) return false;
-    file.temporary.clear();
+    for (const Staged& file : files_)
+      if (file.written && fs::is_directory(file.place, ec)) fail(file, "it is a folder");
+    if (failed()) return false;
+    for (Staged& file : files_) {
+      if (!file.written) continue;
+      const fs::file_status old = fs::status(file.place, ec);
+      if (!ec && fs::is_regular_file(old)) fs::permissions(file.temporary, old.permissions(), ec);
+      fs::rename(file.temporary, file.place, ec);
+      if (ec) {  // rare: only a folder was known to stop it
+        failure_ = "Cannot write " + file.path + ": " + ec.message() + ".";
+        return false;
+      }
+      file.temporary.clear();
+    }
     return true;
   }
 
  private:
+  void fail(const Staged& file, const std::string& why) {
+    if (failed()) return;
+    failure_ = "Cannot write " + file.path + ": " + why +
+               ".\nNothing is exported; the files already there are unchanged.";
+  }
+
+  const ExportFileWriter& writeFile_;
   std::deque<Staged> files_;  // a deque: add() hands out references that stay valid
+  std::string failure_;
 };
 
+std::span<const uint8_t> bytesOf(const std::string& text) {
+  return {reinterpret_cast<const uint8_t*>(text.data()), text.size()};
+}
+
 // The script beside the .3ds, naming the model by its place in the Serious Sam folder; the
-// problem that keeps it from being written, "" when it was.
-std::string stageScript(const ExportInputs& in, Staged& file) {
+// rule that keeps it from being written, "" when it was staged.
+std::string stageScript(const ExportInputs& in, Staging& files, Staged& file) {
   std::string root = findSeriousSamFolder(in.plan.modelPath);
   if (root.empty()) root = in.seriousSamRoot;
   const ScriptPlace place = placeInSeriousSam(in.plan.modelPath, root);
   if (!place.ok) return place.message;
-  const ScriptWrite written = writeScript(file.temporary, place.directory, place.name,
-                                          in.layoutWidth, in.layoutHeight, in.plan.scriptPath);
-  file.written = written.ok;
-  return written.message;
+  files.write(file, bytesOf(scriptText(place.directory, place.name, in.layoutWidth,
+                                       in.layoutHeight)));
+  return "";
 }
 
 // The Texture's padded copy; nothing when memory is short. The Texture itself stays as painted.
@@ -88,95 +134,112 @@ std::optional<Image> paddedTexture(const ExportInputs& in, Progress* progress) {
   }
 }
 
-// The .tga and .tex of the padded texture, as the plan asks; the .tex's outcome.
-TexWrite stageTextures(const ExportInputs& in, Staged* tga, Staged* tex, Progress* progress) {
+// The .tga and .tex of the padded texture, as the plan asks; the .tex as encoded (its bytes
+// already written), or its refusal.
+TexEncoded stageTextures(const ExportInputs& in, Staging& files, Staged* tga, Staged* tex,
+                         Progress* progress) {
   const std::optional<Image> padded = paddedTexture(in, progress);
   checkpoint(progress, ProgressStage::writing, 0);
-  if (tga && padded) {
-    try {
-      tga->written = writeTga(*padded, tga->temporary, false);
-    } catch (const std::bad_alloc&) {
-    }
+  if (!padded) {
+    files.outOfMemory(tga ? *tga : *tex);
+    return {};
   }
-  if (!tex) return {};
+  try {
+    if (tga) {
+      const std::vector<uint8_t> bytes = encodeTga(*padded, false);
+      if (bytes.empty()) throw std::bad_alloc();  // only memory can stop an image of these sides
+      files.write(*tga, bytes);
+    }
+  } catch (const std::bad_alloc&) {
+    files.outOfMemory(*tga);
+  }
+  if (!tex || files.failed()) return {};
   checkpoint(progress, ProgressStage::writing, 0.4);
-  if (!padded) return {false, false, "Not enough memory to write " + in.plan.texPath};
-  const MexSize mex = expectedMex(in.layoutWidth, in.layoutHeight);
-  const TexWrite written = writeTex(padded->pixels, in.textureWidth, in.textureHeight,
-                                    tex->temporary, mex.width, mex.height, in.plan.texPath);
-  tex->written = written.ok;
-  return written;
+  try {
+    const MexSize mex = expectedMex(in.layoutWidth, in.layoutHeight);
+    TexEncoded encoded =
+        encodeTex(padded->pixels, in.textureWidth, in.textureHeight, mex.width, mex.height);
+    if (encoded.ok()) files.write(*tex, encoded.bytes);
+    return encoded;
+  } catch (const std::bad_alloc&) {
+    files.outOfMemory(*tex);
+    return {};
+  }
 }
 
-void stageUvPicture(const ExportInputs& in, Staged& file) {
+void stageUvPicture(const ExportInputs& in, Staging& files, Staged& file) {
+  if (files.failed()) return;
   try {
     const Image picture = uvLayoutImage(in.workModel, in.layoutWidth, in.layoutHeight);
     const std::vector<uint8_t> png = encodePng(picture, false);
-    file.written =
-        !png.empty() && writeWholeFile(file.temporary, png.data(), png.size()) == FileWrite::ok;
+    if (png.empty()) throw std::bad_alloc();
+    files.write(file, png);
   } catch (const std::bad_alloc&) {
+    files.outOfMemory(file);
   }
 }
 
 }  // namespace
 
-std::string temporaryNameFor(const std::string& path) {
-  std::string name = path + ".tmp";
-  std::error_code ec;
-  for (int n = 2; fs::exists(fs::symlink_status(name, ec)); ++n)
-    name = path + ".tmp" + std::to_string(n);
-  return name;
+bool writeExportFile(const std::string& path, std::span<const uint8_t> bytes, std::string& why) {
+  return writeWholeFile(path, bytes.data(), bytes.size(), &why) == FileWrite::ok;
 }
 
-ExportOutcome writeExport(const ExportInputs& in, Progress* progress) {
+std::string temporaryNameFor(const std::string& path) { return path + ".tmp"; }
+
+ExportOutcome writeExport(const ExportInputs& in, Progress* progress,
+                          const ExportFileWriter& writeFile) {
   const ExportPlan& plan = in.plan;
   ExportOutcome out;
-  Staging files;
   checkpoint(progress, ProgressStage::start, 0);
-  Staged& model = files.add(plan.modelPath);
-  const Encoded3ds encoded = write3ds(in.workModel, model.temporary, plan.modelPath);
+  // What an interrupted export of these files left, also of the kinds not written this time.
+  const std::string stem = plan.folder + plan.base;
+  for (const std::string& file :
+       {plan.modelPath, stem + ".scr", stem + ".tga", stem + ".tex", stem + "_uv.png"})
+    removeLeftover(temporaryNameFor(placeOf(file)));
+  Encoded3ds encoded;
+  try {
+    encoded = encode3ds(in.workModel);
+  } catch (const std::bad_alloc&) {
+    encoded = {false, "Te weinig geheugen", {}};
+  }
   if (!encoded.ok) {
-    out.modelMessage = encoded.message;
+    out.failure = encoded.message;
     return out;
   }
-  model.written = true;
   out.leftOut = encoded.leftOut;
+  Staging files(writeFile);
+  files.write(files.add(plan.modelPath), encoded.bytes);
+  encoded.bytes = {};
 
   Staged* script = plan.scriptPath.empty() ? nullptr : &files.add(plan.scriptPath);
   Staged* tga = plan.tgaPath.empty() ? nullptr : &files.add(plan.tgaPath);
   Staged* tex = plan.texPath.empty() ? nullptr : &files.add(plan.texPath);
   Staged* uv = plan.uvPicturePath.empty() ? nullptr : &files.add(plan.uvPicturePath);
   checkpoint(progress, ProgressStage::start, 0.5);
-  std::string scriptProblem = script ? stageScript(in, *script) : "";
-  const TexWrite texWritten = tga || tex ? stageTextures(in, tga, tex, progress) : TexWrite{};
+  const std::string scriptRefused = script && !files.failed() ? stageScript(in, files, *script) : "";
+  const TexEncoded texEncoded =
+      (tga || tex) && !files.failed() ? stageTextures(in, files, tga, tex, progress) : TexEncoded{};
   checkpoint(progress, ProgressStage::writing, 0.8);
-  if (uv) stageUvPicture(in, *uv);
+  if (uv) stageUvPicture(in, files, *uv);
   // The last point where a stop leaves every file as it was.
   checkpoint(progress, ProgressStage::writing, 1);
 
-  if (!files.commit(model)) {
-    out.modelMessage = "Kan bestand niet schrijven: " + plan.modelPath;
+  if (files.failed() || !files.commit()) {
+    out.failure = files.failure();
     return out;
   }
   out.done = true;
   out.report = "Exported " + plan.fileName;
-  if (script) {
-    if (script->written && !files.commit(*script)) scriptProblem = "Cannot write " + plan.scriptPath;
-    if (scriptProblem.empty())
-      out.report += " + .scr";
-    else
-      out.warnings.push_back("The model is exported, but the script (.scr) is not:\n\n" +
-                             scriptProblem);
-  }
-  if (tga && files.commit(*tga)) out.report += " + .tga";
-  if (tex) {
-    std::string problem = texWritten.message;
-    if (texWritten.ok && !files.commit(*tex)) problem = "Cannot write " + plan.texPath;
-    if (problem.empty())
-      out.report += std::string(" + .tex") + (texWritten.scaled ? " (scaled down to max. 1024)" : "");
-    else
-      out.warnings.push_back("The .tex texture is not written:\n\n" + problem);
-  }
-  if (uv && files.commit(*uv)) out.report += " + UV layout";
+  if (script && scriptRefused.empty()) out.report += " + .scr";
+  if (script && !scriptRefused.empty())
+    out.warnings.push_back("The model is exported, but the script (.scr) is not:\n\n" +
+                           scriptRefused);
+  if (tga) out.report += " + .tga";
+  if (tex && texEncoded.ok())
+    out.report += std::string(" + .tex") + (texEncoded.scaled ? " (scaled down to max. 1024)" : "");
+  if (tex && !texEncoded.ok())
+    out.warnings.push_back("The .tex texture is not written:\n\n" + texEncoded.message);
+  if (uv) out.report += " + UV layout";
   return out;
 }

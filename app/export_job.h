@@ -1,10 +1,12 @@
 // The files of File > Export to Serious Sam, written on whichever thread runs the export.
 // Every file is written under a temporary name beside its place first, and all of them are
-// moved into place only at the end: an export stopped before that leaves every file as it
-// was, and one that existed before is never cut off halfway.
+// moved into place only at the end: an export that fails or is stopped before that leaves
+// every file as it was, and one that existed before is never cut off halfway.
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -23,23 +25,35 @@ struct ExportInputs {
 };
 
 struct ExportOutcome {
-  // Everything that was written is in place (false: nothing at all changed on disk).
+  // Every file of the set is in place (false: nothing at all changed on disk).
   bool done = false;
-  std::string modelMessage;  // why the .3ds was not written, when !done
-  int64_t leftOut = 0;       // zero-area triangles left out of the .3ds
+  // Why nothing was written, when !done: the .3ds writer's refusal, or the file that could
+  // not be written and the reason ("No space left on device"). Empty after a stop.
+  std::string failure;
+  int64_t leftOut = 0;  // zero-area triangles left out of the .3ds
   // "Exported x.3ds", then " + .scr", " + .tga", " + .tex" (with its scaling note) and
   // " + UV layout" for each file that went into place.
   std::string report;
-  // The script's and the .tex's warnings, in that order, as the message boxes say them.
+  // The script's and the .tex's refusals, in that order, as the message boxes say them: the
+  // rest of the set is written without that file.
   std::vector<std::string> warnings;
 };
 
-// Writes the files of the plan. progress hears of every step (stages start, padding, writing)
-// and may stop the export at any of them before the files are moved into place: then the
-// temporary files are removed and WorkCancelled is thrown. A failure of the .3ds writes
-// nothing; a failed script, .tga, .tex or UV picture leaves the rest standing.
-ExportOutcome writeExport(const ExportInputs& inputs, Progress* progress = nullptr);
+// Writes one whole file; false with the system's reason in `why`.
+using ExportFileWriter = std::function<bool(const std::string& path,
+                                            std::span<const uint8_t> bytes, std::string& why)>;
+bool writeExportFile(const std::string& path, std::span<const uint8_t> bytes, std::string& why);
 
-// The temporary name a file is written under before it is moved to `path`: beside it, one
-// that does not exist yet.
+// Writes the files of the plan through writeFile, each under its temporary name; only when all
+// are written are they moved into place. A file that cannot be written (or whose data there is
+// no memory for) fails the whole export: no file is moved and the earlier set stays whole.
+// A script or .tex the rules refuse is left out with a warning. progress hears of every step
+// (stages start, padding, writing) and may stop the export at any of them before the files are
+// moved into place: then the temporary files are removed and WorkCancelled is thrown.
+ExportOutcome writeExport(const ExportInputs& inputs, Progress* progress = nullptr,
+                          const ExportFileWriter& writeFile = writeExportFile);
+
+// The temporary name a file is written under before it is moved to `path`: beside it, and
+// always the same, so that the next export of the file reuses or removes what an interrupted
+// one left there.
 std::string temporaryNameFor(const std::string& path);

@@ -1,11 +1,16 @@
 #include "app/thumbnail.h"
 
 #include <sys/resource.h>
+#include <sys/time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <charconv>
+#include <csignal>
+#include <cstdio>
 #include <filesystem>
 #include <ostream>
+#include <system_error>
 
 #include "app/batch_run.h"
 #include "app/render_inputs.h"
@@ -80,13 +85,35 @@ std::optional<int> thumbnailSide(const std::string& text) {
   return value;
 }
 
-// Ends the process (SIGALRM) after kThumbnailSeconds and makes allocations beyond
-// kThumbnailMemoryBytes fail, which the program meets as std::bad_alloc.
-void limitThumbnailWork() {
-  alarm(kThumbnailSeconds);
+// What the run says when its time is up, made before the alarm is armed: the handler may only
+// write bytes that are ready.
+char timeoutText[512];
+size_t timeoutLength = 0;
+
+extern "C" void endOnTimeout(int) {
+  [[maybe_unused]] const ssize_t written = ::write(STDERR_FILENO, timeoutText, timeoutLength);
+  ::_exit(kFileError);
+}
+
+// Ends the process with kFileError once the time is up, whatever thread is working then, and
+// makes allocations beyond the memory bound fail, which the program meets as std::bad_alloc.
+void limitThumbnailWork(const std::string& input, const ThumbnailLimits& limits) {
+  const int length = std::snprintf(timeoutText, sizeof timeoutText,
+                                   "No thumbnail of %s: it takes more than %g s\n", input.c_str(),
+                                   static_cast<double>(limits.time.count()) / 1000);
+  timeoutLength = std::min(static_cast<size_t>(std::max(length, 0)), sizeof timeoutText - 1);
+  struct sigaction action {};
+  action.sa_handler = endOnTimeout;
+  sigemptyset(&action.sa_mask);
+  sigaction(SIGALRM, &action, nullptr);
+  const auto ms = limits.time.count();
+  itimerval timer{};
+  timer.it_value.tv_sec = static_cast<time_t>(ms / 1000);
+  timer.it_value.tv_usec = static_cast<suseconds_t>(ms % 1000 * 1000);
+  setitimer(ITIMER_REAL, &timer, nullptr);
 #if !defined(__SANITIZE_ADDRESS__)
   // AddressSanitizer reserves far more address space than it uses.
-  const rlimit memory{kThumbnailMemoryBytes, kThumbnailMemoryBytes};
+  const rlimit memory{limits.memoryBytes, limits.memoryBytes};
   setrlimit(RLIMIT_AS, &memory);
 #endif
 }
@@ -122,19 +149,22 @@ std::optional<Image> thumbnailOf(const std::string& path, int size, std::string&
   return shrunk(picture);
 }
 
-int runThumbnail(const std::vector<std::string>& args, std::ostream& err) {
+int runThumbnail(const std::vector<std::string>& args, std::ostream& err,
+                 const ThumbnailLimits& limits) {
   const std::optional<int> size = args.size() == 3 ? thumbnailSide(args[2]) : std::nullopt;
   if (!size) {
     err << "--thumbnail needs INPUT OUTPUT SIZE, the size from " << rangeText(kThumbnailSides)
         << "\n";
     return kUsageError;
   }
-  limitThumbnailWork();
+  limitThumbnailWork(args[0], limits);
   std::string why;
   std::optional<Image> picture;
   try {
     picture = thumbnailOf(args[0], *size, why);
   } catch (const std::bad_alloc&) {
+    why = "more memory than a thumbnail may take";
+  } catch (const std::system_error&) {  // a thread without room for its stack
     why = "more memory than a thumbnail may take";
   }
   if (!picture) {
@@ -142,7 +172,8 @@ int runThumbnail(const std::vector<std::string>& args, std::ostream& err) {
     return kFileError;
   }
   // The picture is whole: nothing may stop the writing half-way.
-  alarm(0);
+  const itimerval off{};
+  setitimer(ITIMER_REAL, &off, nullptr);
   const std::vector<uint8_t> png = encodePng(*picture, true);
   if (writeWholeFile(args[1], png.data(), png.size()) != FileWrite::ok) {
     err << "Cannot write " << args[1] << "\n";

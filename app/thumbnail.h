@@ -3,6 +3,7 @@
 // otherwise, on a transparent background.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <iosfwd>
 #include <optional>
@@ -16,7 +17,7 @@
 inline constexpr SpinRange kThumbnailSides{16, 1024};
 // A file manager asks for thumbnails of whatever lies in a folder, so a file must not hold up
 // the run or take the machine's memory: beyond these the run ends without a picture.
-inline constexpr unsigned kThumbnailSeconds = 10;
+inline constexpr std::chrono::milliseconds kThumbnailTime{10'000};
 inline constexpr uint64_t kThumbnailMemoryBytes = uint64_t{2} << 30;
 inline constexpr uint64_t kThumbnailFileBytes = uint64_t{512} << 20;
 
@@ -26,8 +27,16 @@ inline constexpr uint64_t kThumbnailFileBytes = uint64_t{512} << 20;
 // kThumbnailFileBytes; `why` then says so.
 std::optional<Image> thumbnailOf(const std::string& path, int size, std::string& why);
 
+// How long a thumbnail may take and how much memory (address space) the process may hold.
+struct ThumbnailLimits {
+  std::chrono::milliseconds time = kThumbnailTime;
+  uint64_t memoryBytes = kThumbnailMemoryBytes;
+};
+
 // quillmap --thumbnail INPUT OUTPUT SIZE (`args` without "--thumbnail"): writes the thumbnail
-// of INPUT as a PNG file OUTPUT, within kThumbnailSeconds and kThumbnailMemoryBytes. Returns
-// the exit status; on any failure nothing is written and the reason goes to `err`. It bounds
-// the whole process, so it is called only as the program's command.
-int runThumbnail(const std::vector<std::string>& args, std::ostream& err);
+// of INPUT as a PNG file OUTPUT, within the limits. Returns the exit status; on any failure
+// nothing is written and the reason goes to `err`. A run out of time ends the process at once
+// with kFileError (2), its reason on the standard error. It bounds the whole process, so it is
+// called only as the program's command (or in a test's child process).
+int runThumbnail(const std::vector<std::string>& args, std::ostream& err,
+                 const ThumbnailLimits& limits = {});

@@ -1,8 +1,12 @@
 #include "base/file_io.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 
@@ -33,18 +37,45 @@ bool writeFileBytes(const std::string& path, const uint8_t* data, size_t size) {
   return (std::fclose(f) == 0) && written;
 }
 
-FileWrite writeWholeFile(const std::string& path, const uint8_t* data, size_t size) {
-  std::FILE* f = std::fopen(path.c_str(), "wb");
-  if (!f) return FileWrite::cannotCreate;
-  const bool written = std::fwrite(data, 1, size, f) == size;
-  if (std::fclose(f) == 0 && written) return FileWrite::ok;
+FileWrite writeWholeFile(const std::string& path, const uint8_t* data, size_t size,
+                         std::string* why) {
+  auto failed = [&](FileWrite outcome, int error) {
+    if (why) *why = std::strerror(error);
+    return outcome;
+  };
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd < 0) return failed(FileWrite::cannotCreate, errno);
+  int error = 0;
+  for (size_t done = 0; done < size && error == 0;) {
+    const ssize_t n = ::write(fd, data + done, size - done);
+    if (n > 0)
+      done += static_cast<size_t>(n);
+    else if (n == 0 || errno != EINTR)
+      error = n == 0 ? ENOSPC : errno;
+  }
+  if (::close(fd) != 0 && error == 0) error = errno;
+  if (error == 0) return FileWrite::ok;
   removeRegularFile(path);
-  return FileWrite::incomplete;
+  return failed(FileWrite::incomplete, error);
 }
 
 void removeRegularFile(const std::string& path) {
   struct stat st {};
   if (::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) std::remove(path.c_str());
+}
+
+bool keepBackup(const std::string& path, const std::string& backup) {
+  // A link needs the name free, and a copy must not go through a link someone put there.
+  struct stat st {};
+  if (::lstat(backup.c_str(), &st) == 0 && (S_ISREG(st.st_mode) || S_ISLNK(st.st_mode)))
+    std::remove(backup.c_str());
+  if (::link(path.c_str(), backup.c_str()) == 0) return true;
+  std::error_code ec;
+  if (std::filesystem::copy_file(path, backup, std::filesystem::copy_options::overwrite_existing,
+                                 ec))
+    return true;
+  removeRegularFile(backup);  // no half copy
+  return false;
 }
 
 FileFacts fileFacts(const std::string& path) {

@@ -15,11 +15,17 @@ inline bool writeFileBytes(const std::string& path, const std::vector<uint8_t>& 
 }
 // Like writeFileBytes, but tells a file that could not be created from one that was created
 // and not written whole; the latter is removed when it is a regular file, so a failed write
-// leaves no truncated file (and never removes a device such as /dev/full).
+// leaves no truncated file (and never removes a device such as /dev/full). On failure `why`
+// (when given) gets the system's reason, such as "No space left on device".
 enum class FileWrite { ok, cannotCreate, incomplete };
-FileWrite writeWholeFile(const std::string& path, const uint8_t* data, size_t size);
+FileWrite writeWholeFile(const std::string& path, const uint8_t* data, size_t size,
+                         std::string* why = nullptr);
 // Removes path when it is a regular file (not a folder, device or link to one).
 void removeRegularFile(const std::string& path);
+// Makes `backup` hold what the file at `path` holds, without taking that file away for a
+// moment: a second name of it (a hard link), or a copy where the file system has no links.
+// A regular file or link at `backup` is replaced. False when neither works.
+bool keepBackup(const std::string& path, const std::string& backup);
 // A regular file at path (links followed): its size in bytes and modification time in
 // seconds. Anything else, or nothing, gives exists = false.
 struct FileFacts {

@@ -46,13 +46,11 @@ void BM_LayoutCoverage2048(benchmark::State& state) {
 }
 BENCHMARK(BM_LayoutCoverage2048)->Unit(benchmark::kMillisecond);
 
-void BM_WriteTex2048(benchmark::State& state) {
+void BM_EncodeTex2048(benchmark::State& state) {
   OpenedProject& f = fixture();
   const Texture& t = f.session.document.texture;
-  const std::string path = f.folder.path("t.tex");
-  for (auto _ : state)
-    benchmark::DoNotOptimize(writeTex(t.pixels(), 2048, 2048, path, 2048, 2048));
+  for (auto _ : state) benchmark::DoNotOptimize(encodeTex(t.pixels(), 2048, 2048, 2048, 2048));
 }
-BENCHMARK(BM_WriteTex2048)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EncodeTex2048)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -38,12 +38,3 @@ ScriptPlace placeInSeriousSam(const std::string& chosenPath, const std::string& 
 
 // The 26 lines of the script, each ended by CR LF; w x h is the layout size in pixels.
 std::string scriptText(const std::string& directory, const std::string& name, int w, int h);
-
-struct ScriptWrite {
-  bool ok = false;
-  std::string message;  // "Cannot write " + path on failure
-};
-// Creates or truncates the file and writes scriptText. A short write counts as a failure and
-// removes the file. shownPath: the path the message names ("" = path).
-ScriptWrite writeScript(const std::string& path, const std::string& directory,
-                        const std::string& name, int w, int h, const std::string& shownPath = "");

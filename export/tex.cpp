@@ -1,13 +1,9 @@
 #include "export/tex.h"
 
 #include <bit>
-#include <cstdio>
 #include <cstring>
-#include <memory>
-#include <new>
 #include <vector>
 
-#include "base/file_io.h"
 #include "base/le_bytes.h"
 
 namespace {
@@ -50,16 +46,13 @@ std::vector<uint32_t> halve(std::span<const uint32_t> src, int64_t w, int64_t h,
   return out;
 }
 
-struct FileCloser {
-  void operator()(std::FILE* f) const { std::fclose(f); }
-};
-
-class TexFile {
+// The file's bytes, little-endian.
+class TexBytes {
  public:
-  explicit TexFile(std::FILE* f) : f_(f) {}
-  bool ok() const { return ok_; }
+  explicit TexBytes(std::vector<uint8_t>& out) : out_(out) {}
   void bytes(const void* data, size_t size) {
-    if (ok_ && std::fwrite(data, 1, size, f_.get()) != size) ok_ = false;
+    const auto* p = static_cast<const uint8_t*>(data);
+    out_.insert(out_.end(), p, p + size);
   }
   void tag(const char (&text)[5]) { bytes(text, 4); }
   void u32(uint32_t v) {
@@ -68,22 +61,16 @@ class TexFile {
     bytes(b, 4);
   }
   void f32(float value) { u32(std::bit_cast<uint32_t>(value)); }
-  bool close() {
-    std::FILE* f = f_.release();
-    return std::fclose(f) == 0 && ok_;
-  }
 
  private:
-  std::unique_ptr<std::FILE, FileCloser> f_;
-  bool ok_ = true;
+  std::vector<uint8_t>& out_;
 };
 
 }  // namespace
 
-TexWrite writeTex(std::span<const uint32_t> pixels, int64_t w, int64_t h, const std::string& path,
-                  int64_t expectedW, int64_t expectedH, const std::string& shownPath) {
-  TexWrite result;
-  const std::string& named = shownPath.empty() ? path : shownPath;
+TexEncoded encodeTex(std::span<const uint32_t> pixels, int64_t w, int64_t h, int64_t expectedW,
+                     int64_t expectedH) {
+  TexEncoded result;
   if (!isPowerOf2(w) || !isPowerOf2(h)) {
     result.message =
         "The texture size must be a power of 2 (" + std::to_string(w) + " x " + std::to_string(h) + ").";
@@ -95,23 +82,15 @@ TexWrite writeTex(std::span<const uint32_t> pixels, int64_t w, int64_t h, const 
     return result;
   }
 
-  // Everything that needs memory is made before the file, so a shortage leaves no file.
   std::vector<uint32_t> scaledPixels;
-  std::vector<uint8_t> row;
   std::span<const uint32_t> image = pixels.first(static_cast<size_t>(w * h));
-  try {
-    while (w > kMaxTexSide || h > kMaxTexSide) {
-      int64_t newW, newH;
-      scaledPixels = halve(image, w, h, newW, newH);
-      image = scaledPixels;
-      w = newW;
-      h = newH;
-      result.scaled = true;
-    }
-    row.resize(static_cast<size_t>(w) * 3);
-  } catch (const std::bad_alloc&) {
-    result.message = "Not enough memory to write " + named;
-    return result;
+  while (w > kMaxTexSide || h > kMaxTexSide) {
+    int64_t newW, newH;
+    scaledPixels = halve(image, w, h, newW, newH);
+    image = scaledPixels;
+    w = newW;
+    h = newH;
+    result.scaled = true;
   }
 
   int64_t shift = 0;
@@ -125,12 +104,9 @@ TexWrite writeTex(std::span<const uint32_t> pixels, int64_t w, int64_t h, const 
     return result;
   }
 
-  std::FILE* f = std::fopen(path.c_str(), "wb");
-  if (!f) {
-    result.message = "Cannot write " + named;
-    return result;
-  }
-  TexFile file(f);
+  std::vector<uint8_t> bytes;
+  bytes.reserve(static_cast<size_t>(96 + w * h * 3));
+  TexBytes file(bytes);
   file.tag("TVER");
   file.u32(4);
   file.tag("TDAT");
@@ -141,16 +117,13 @@ TexWrite writeTex(std::span<const uint32_t> pixels, int64_t w, int64_t h, const 
   file.u32(static_cast<uint32_t>(shift));
   file.u32(1);  // frames
   file.tag("FRMS");
-  for (int64_t y = 0; y < h && file.ok(); ++y) {
-    const uint32_t* src = image.data() + y * w;
-    uint8_t* p = row.data();
-    for (int64_t x = 0; x < w; ++x) {
-      const uint32_t c = src[x];
-      *p++ = static_cast<uint8_t>(c);
-      *p++ = static_cast<uint8_t>(c >> 8);
-      *p++ = static_cast<uint8_t>(c >> 16);
-    }
-    file.bytes(row.data(), row.size());
+  const size_t pixelsAt = bytes.size();
+  bytes.resize(pixelsAt + image.size() * 3);
+  uint8_t* p = bytes.data() + pixelsAt;
+  for (const uint32_t c : image) {
+    *p++ = static_cast<uint8_t>(c);
+    *p++ = static_cast<uint8_t>(c >> 8);
+    *p++ = static_cast<uint8_t>(c >> 16);
   }
   file.tag("ANIM");
   file.tag("ADAT");
@@ -161,12 +134,6 @@ TexWrite writeTex(std::span<const uint32_t> pixels, int64_t w, int64_t h, const 
   file.f32(0.02f);  // seconds per frame
   file.u32(1);      // frames in the animation
   file.u32(0);      // its frame index
-  if (!file.close()) {
-    // A .tex without all its pixels would still load in the game, wrongly; remove it.
-    removeRegularFile(path);
-    result.message = "Cannot write " + named;
-    return result;
-  }
-  result.ok = true;
+  result.bytes = std::move(bytes);
   return result;
 }

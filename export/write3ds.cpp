@@ -2,9 +2,7 @@
 
 #include <algorithm>
 #include <array>
-#include <new>
 
-#include "base/file_io.h"
 #include "base/le_bytes.h"
 #include "unwrap/surfaces.h"
 #include "unwrap/weld.h"
@@ -165,25 +163,4 @@ Encoded3ds encode3ds(const Model& model) {
   w.close();  // editor data
   w.close();  // main
   return result;
-}
-
-Encoded3ds write3ds(const Model& model, const std::string& path, const std::string& shownPath) {
-  const std::string& named = shownPath.empty() ? path : shownPath;
-  Encoded3ds encoded;
-  try {
-    encoded = encode3ds(model);
-  } catch (const std::bad_alloc&) {
-    return {false, "Te weinig geheugen", {}};
-  }
-  if (!encoded.ok) return encoded;
-  switch (writeWholeFile(path, encoded.bytes.data(), encoded.bytes.size())) {
-    case FileWrite::cannotCreate:
-      return {false, "Kan bestand niet maken: " + named, {}};
-    case FileWrite::incomplete:
-      // A cut-off model would load as a broken or partial mesh; none at all is better.
-      return {false, "Kan bestand niet schrijven: " + named, {}};
-    case FileWrite::ok:
-      break;
-  }
-  return encoded;
 }

@@ -23,9 +23,3 @@ struct Encoded3ds {
 // whose material is not a Surface of the model belong to no face group. Refuses a model that
 // does not fit (fitsIn3ds), and one whose triangles name a vertex outside it.
 Encoded3ds encode3ds(const Model& model);
-
-// encode3ds, then creates (or truncates) the file and writes it. On any failure the message
-// says why and no file is left behind (a refused model never creates one). shownPath: the
-// path the messages name, for a file written under a temporary name first ("" = path).
-Encoded3ds write3ds(const Model& model, const std::string& path,
-                    const std::string& shownPath = "");

@@ -384,6 +384,15 @@ void addTextureEntry(std::vector<ArchiveEntry>& entries, const std::string& name
 
 }  // namespace
 
+std::string projectBackupPath(const std::string& path) {
+  return folderOf(path) + withoutExtension(fileNameOf(path)) + ".bak";
+}
+
+bool isProjectPath(const std::string& path) {
+  const std::string ext = lowerExtension(path);
+  return ext == "qmap" || ext == "bak";
+}
+
 std::optional<ProjectRecord> readProjectEntries(const ProjectEntries& entries,
                                                 const ViewState& shownView) {
   const IniValues ini = iniOf(entries);

@@ -98,6 +98,12 @@ struct ProjectRecord : ProjectContent, ProjectExtras {
   bool operator==(const ProjectRecord&) const = default;
 };
 
+// The file a save keeps the previous project in: "name.bak" beside "name.qmap".
+std::string projectBackupPath(const std::string& path);
+// Whether a file opens as a project, by its extension: a ".qmap", or the ".bak" a save keeps
+// of one.
+bool isProjectPath(const std::string& path);
+
 // Entries by name, as readZipArchive gives them.
 using ProjectEntries = std::map<std::string, std::vector<uint8_t>>;
 

@@ -267,6 +267,10 @@ TEST_F(Batch, SavesAndOpensProjects) {
   EXPECT_EQ(run({"--batch", cube, "--save", path("other.qmap"), "--yes"}), 0);
   EXPECT_EQ(err_.str(), "Overwriting: other.qmap\nProject saved: other.qmap\n");
   EXPECT_TRUE(std::filesystem::exists(dir() / "other.bak"));
+  // The backup opens like the project it was, and unwraps with options like one.
+  ASSERT_EQ(run({"--batch", path("other.bak")}), 0) << err_.str();
+  EXPECT_NE(out_.str().find("Scale: "), std::string::npos) << out_.str();
+  EXPECT_EQ(run({"--batch", path("other.bak"), "--size", "1024x1024"}), 0) << err_.str();
 
   writeText(path("broken.qmap"), "not a zip");
   EXPECT_EQ(run({"--batch", path("broken.qmap")}), 2);
@@ -564,6 +568,21 @@ TEST_F(Batch, ExportsIntoASeriousSamFolder) {
                         "If this is not your Serious Sam folder, change it in Tools > Preferences.\n");
   EXPECT_TRUE(out_.str().ends_with("\nExported cube_out.3ds + .tga\n")) << out_.str();
   EXPECT_TRUE(fs::exists(outside + ".3ds"));
+
+  // A texture that cannot be written (a folder stands at its temporary name): no file of the
+  // set is replaced, the run names the file and why, and fails.
+  fs::create_directory(target + ".tga.tmp");
+  const std::string modelBefore = readText(target + ".3ds");
+  EXPECT_EQ(run({"--batch", cube, "--texture", picture, "--export", target, "--write", "tga",
+                 "--yes"}),
+            2);
+  EXPECT_TRUE(err_.str().ends_with("Cannot write " + target + ".tga: Is a directory.\n"
+                                   "Nothing is exported; the files already there are unchanged.\n"))
+      << err_.str();
+  EXPECT_EQ(out_.str().find("Exported"), std::string::npos);
+  EXPECT_EQ(readText(target + ".3ds"), modelBefore);
+  EXPECT_FALSE(fs::exists(target + ".3ds.tmp"));
+  fs::remove(target + ".tga.tmp");
 
   // Wrong options and a texture that cannot be read.
   EXPECT_EQ(run({"--batch", cube, "--export", target, "--write", "scr,png"}), 1);

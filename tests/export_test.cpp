@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <clocale>
 #include <cstring>
-#include <filesystem>
 #include <set>
 #include <string>
 
@@ -24,15 +23,8 @@
 
 namespace {
 
-namespace fs = std::filesystem;
 using Bytes = std::vector<uint8_t>;
 
-
-Bytes readBytes(const std::string& path) {
-  Bytes bytes;
-  EXPECT_TRUE(readFileBytes(path, bytes)) << path;
-  return bytes;
-}
 
 // Little-endian byte builders for hand-written expected files.
 struct Out {
@@ -114,9 +106,9 @@ TEST(Write3ds, OurReaderGetsTheSameModelBack) {
   m.materialNames.push_back("NoTriangles");
   const TempFolder dir("quillmap_export");
   const std::string path = dir.path("model.3ds");
-  const Encoded3ds written = write3ds(m, path);
+  const Encoded3ds written = encode3ds(m);
   ASSERT_TRUE(written.ok) << written.message;
-  EXPECT_EQ(readBytes(path), written.bytes);
+  ASSERT_TRUE(writeFileBytes(path, written.bytes));
 
   Model back;
   const ReadResult read = read3ds(path, back);
@@ -184,8 +176,7 @@ TEST(Write3ds, SurfaceNamesStayApartIgnoringCase) {
   for (size_t t = 0; t < 6; ++t) EXPECT_EQ(back.triangles[t].material, static_cast<int32_t>(t));
 }
 
-TEST(Write3ds, RefusesWhatTheFormatCannotHoldWithoutCreatingAFile) {
-  const TempFolder dir("quillmap_export");
+TEST(Write3ds, RefusesWhatTheFormatCannotHold) {
   const std::string tooLarge = "Te groot voor .3ds (maximaal 65535 hoekpunten en driehoeken)";
   auto model = [](int64_t vertices, int64_t triangles) {
     Model m;
@@ -195,10 +186,10 @@ TEST(Write3ds, RefusesWhatTheFormatCannotHoldWithoutCreatingAFile) {
     m.triangles.assign(static_cast<size_t>(triangles), Triangle{0, 1, 2, 0, 0});
     return m;
   };
-  const Encoded3ds largest = write3ds(model(65535, 65535), dir.path("largest.3ds"));
+  const Encoded3ds largest = encode3ds(model(65535, 65535));
   EXPECT_TRUE(largest.ok) << largest.message;
   Model back;
-  ASSERT_TRUE(read3ds(dir.path("largest.3ds"), back).ok);
+  ASSERT_TRUE(parse3ds(largest.bytes, "largest.3ds", back).ok);
   EXPECT_EQ(back.vertexCount(), 65535);
   EXPECT_EQ(back.triangleCount(), 65535);
 
@@ -211,20 +202,10 @@ TEST(Write3ds, RefusesWhatTheFormatCannotHoldWithoutCreatingAFile) {
       {model(2, 1), "Ongeldig model: een driehoek wijst buiten de hoekpunten"},
   };
   for (const auto& c : refused) {
-    const std::string path = dir.path("refused.3ds");
-    const Encoded3ds out = write3ds(c.model, path);
+    const Encoded3ds out = encode3ds(c.model);
     EXPECT_FALSE(out.ok);
     EXPECT_EQ(out.message, c.message);
-    EXPECT_FALSE(fs::exists(path));
-  }
-
-  const std::string missing = dir.path("no/such/folder/x.3ds");
-  EXPECT_EQ(write3ds(model(3, 1), missing).message, "Kan bestand niet maken: " + missing);
-  if (fs::exists("/dev/full")) {
-    const Encoded3ds full = write3ds(model(3, 1), "/dev/full");
-    EXPECT_FALSE(full.ok);
-    EXPECT_EQ(full.message, "Kan bestand niet schrijven: /dev/full");
-    EXPECT_TRUE(fs::exists("/dev/full"));  // a device is never removed
+    EXPECT_TRUE(out.bytes.empty());
   }
 }
 
@@ -262,10 +243,7 @@ TEST(Script, SizesInMetresAndMex) {
   }
 }
 
-TEST(Script, WritesTheScriptByteForByte) {
-  const TempFolder dir("quillmap_export");
-  const std::string path = dir.path("Box.scr");
-  ASSERT_TRUE(writeScript(path, "Models\\Cars\\", "Box.3ds", 512, 256).ok);
+TEST(Script, TheScriptByteForByte) {
   const std::string expected =
       ";******* Creation settings\r\n"
       "TEXTURE_DIM 2.00 1.00\r\n"
@@ -293,17 +271,11 @@ TEST(Script, WritesTheScriptByteForByte) {
       "ANIM_END\r\n"
       "\r\n"
       "END\r\n";
-  const Bytes bytes = readBytes(path);
-  EXPECT_EQ(std::string(bytes.begin(), bytes.end()), expected);
+  EXPECT_EQ(scriptText("Models\\Cars\\", "Box.3ds", 512, 256), expected);
   // Only the dimension line depends on the size.
   std::string wide = expected;
   wide.replace(wide.find("2.00 1.00"), 9, "2.00 0.03125");
   EXPECT_EQ(scriptText("Models\\Cars\\", "Box.3ds", 2048, 32), wide);
-
-  const std::string missing = dir.path("none/Box.scr");
-  const ScriptWrite failed = writeScript(missing, "Models\\", "Box.3ds", 512, 512);
-  EXPECT_FALSE(failed.ok);
-  EXPECT_EQ(failed.message, "Cannot write " + missing);
 }
 
 TEST(Script, PlacesTheExportInsideTheSeriousSamFolder) {
@@ -366,8 +338,7 @@ struct TexFields {
 };
 
 // Reads a .tex file laid out as the game expects; fails the test when the layout is off.
-TexFields readTex(const std::string& path, int64_t w, int64_t h) {
-  const Bytes b = readBytes(path);
+TexFields readTex(const Bytes& b, int64_t w, int64_t h) {
   TexFields t{};
   const size_t pixelBytes = static_cast<size_t>(w * h * 3);
   EXPECT_EQ(b.size(), 96 + pixelBytes);
@@ -393,7 +364,6 @@ TexFields readTex(const std::string& path, int64_t w, int64_t h) {
 }
 
 TEST(Tex, SizesScalingAndHeader) {
-  const TempFolder dir("quillmap_export");
   const struct {
     int64_t w, h, expectedW, expectedH;
     int64_t outW, outH;
@@ -410,11 +380,10 @@ TEST(Tex, SizesScalingAndHeader) {
   for (const auto& c : cases) {
     SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h));
     const std::vector<uint32_t> pixels(static_cast<size_t>(c.w * c.h), rgba(10, 20, 30, 255));
-    const std::string path = dir.path("t.tex");
-    const TexWrite out = writeTex(pixels, c.w, c.h, path, c.expectedW, c.expectedH);
-    ASSERT_TRUE(out.ok) << out.message;
+    const TexEncoded out = encodeTex(pixels, c.w, c.h, c.expectedW, c.expectedH);
+    ASSERT_TRUE(out.ok()) << out.message;
     EXPECT_EQ(out.scaled, c.scaled);
-    const TexFields t = readTex(path, c.outW, c.outH);
+    const TexFields t = readTex(out.bytes, c.outW, c.outH);
     EXPECT_EQ(t.tags, "TVERTDATFRMSANIMADAT");
     EXPECT_EQ(t.version, 4u);
     EXPECT_EQ(t.flags, 0u);
@@ -434,13 +403,10 @@ TEST(Tex, SizesScalingAndHeader) {
 }
 
 TEST(Tex, PixelsAreRgbRowsAndScalingAveragesTwoByTwo) {
-  const TempFolder dir("quillmap_export");
-  const std::string path = dir.path("p.tex");
   // Unscaled: rows from the top, red, green, blue.
   const std::vector<uint32_t> small = {rgba(1, 2, 3), rgba(4, 5, 6), rgba(7, 8, 9),
                                        rgba(10, 11, 12)};
-  ASSERT_TRUE(writeTex(small, 2, 2, path, 2048, 2048).ok);
-  EXPECT_EQ(readTex(path, 2, 2).pixels, (Bytes{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}));
+  EXPECT_EQ(readTex(encodeTex(small, 2, 2, 2048, 2048).bytes, 2, 2).pixels, (Bytes{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}));
 
   // 2048 x 2 halves to 1024 x 1: each channel (sum of four + 2) / 4.
   std::vector<uint32_t> wide(2048 * 2, rgba(0, 0, 0));
@@ -449,21 +415,17 @@ TEST(Tex, PixelsAreRgbRowsAndScalingAveragesTwoByTwo) {
   wide[2048] = rgba(12, 0, 255);
   wide[2049] = rgba(14, 2, 255);
   wide[2] = rgba(1, 0, 0);  // (1 + 2) / 4 rounds down to 0
-  ASSERT_TRUE(writeTex(wide, 2048, 2, path, 2048, 2).ok);
-  const Bytes px = readTex(path, 1024, 1).pixels;
+  const Bytes px = readTex(encodeTex(wide, 2048, 2, 2048, 2).bytes, 1024, 1).pixels;
   EXPECT_EQ(Bytes(px.begin(), px.begin() + 6), (Bytes{12, 1, 255, 0, 0, 0}));
 
   // A side of 1 uses its single row twice: (2a + 2b + 2) / 4.
   std::vector<uint32_t> line(2048, rgba(0, 0, 0));
   line[0] = rgba(1, 0, 0);
   line[1] = rgba(2, 0, 0);
-  ASSERT_TRUE(writeTex(line, 2048, 1, path, 2048, 2).ok);
-  EXPECT_EQ(readTex(path, 1024, 1).pixels[0], 2);
+  EXPECT_EQ(readTex(encodeTex(line, 2048, 1, 2048, 2).bytes, 1024, 1).pixels[0], 2);
 }
 
-TEST(Tex, RefusalsAndFailuresLeaveNoFile) {
-  const TempFolder dir("quillmap_export");
-  const std::string path = dir.path("r.tex");
+TEST(Tex, Refusals) {
   const std::vector<uint32_t> pixels(512 * 512);
   const struct {
     int64_t w, h, expectedW, expectedH;
@@ -478,18 +440,9 @@ TEST(Tex, RefusalsAndFailuresLeaveNoFile) {
       {1024, 1024, 2048, 2048, "The texture holds fewer pixels than its size (1024 x 1024)."},
   };
   for (const auto& c : cases) {
-    const TexWrite out = writeTex(pixels, c.w, c.h, path, c.expectedW, c.expectedH);
-    EXPECT_FALSE(out.ok);
+    const TexEncoded out = encodeTex(pixels, c.w, c.h, c.expectedW, c.expectedH);
+    EXPECT_FALSE(out.ok());
     EXPECT_EQ(out.message, c.message);
-    EXPECT_FALSE(fs::exists(path));
-  }
-  const std::string missing = dir.path("no/folder/r.tex");
-  EXPECT_EQ(writeTex(pixels, 512, 512, missing, 2048, 2048).message, "Cannot write " + missing);
-  if (fs::exists("/dev/full")) {
-    const TexWrite full = writeTex(pixels, 512, 512, "/dev/full", 2048, 2048);
-    EXPECT_FALSE(full.ok);
-    EXPECT_EQ(full.message, "Cannot write /dev/full");
-    EXPECT_TRUE(fs::exists("/dev/full"));
   }
 }
 

@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iostream>
 #include <sstream>
 
 #include "app/batch.h"
@@ -206,6 +209,35 @@ TEST_F(Thumbnail, CommandWritesAPictureOnlyWhenItCan) {
   EXPECT_EQ(status("--thumbnail " + path("noise.qmap") + " " + out + " 128"), 2);
   for (const char* size : {"0", "2000", "12x", ""})
     EXPECT_EQ(status("--thumbnail " + cube() + " " + out + " " + size), 1) << size;
+  EXPECT_FALSE(std::filesystem::exists(out));
+}
+
+// The address space the process holds now, in bytes.
+uint64_t addressSpaceNow() {
+  std::ifstream statm("/proc/self/statm");
+  uint64_t pages = 0;
+  statm >> pages;
+  return pages * static_cast<uint64_t>(::sysconf(_SC_PAGESIZE));
+}
+
+// A run that takes too long or needs too much memory ends with status 2, as one that cannot
+// read its file does, never by a signal, and writes no picture.
+TEST_F(Thumbnail, OutOfTimeOrMemoryEndsWithStatusTwo) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const std::string model = path("ball.obj");
+  ASSERT_TRUE(genWriteFile(genSphere(200, 100), model));
+  const std::string out = path("out.png");
+  const std::vector<std::string> args = {model, out, "1024"};
+  // The child runs the test again in a folder of its own.
+  EXPECT_EXIT(std::exit(runThumbnail(args, std::cerr, {std::chrono::milliseconds(1)})),
+              ::testing::ExitedWithCode(2),
+              "No thumbnail of /.*/ball.obj: it takes more than 0.001 s");
+#if !defined(__SANITIZE_ADDRESS__)
+  EXPECT_EXIT(
+      std::exit(runThumbnail(args, std::cerr, {kThumbnailTime, addressSpaceNow() + (16 << 20)})),
+      ::testing::ExitedWithCode(2),
+      "No thumbnail of /.*/ball.obj: more memory than a thumbnail may take");
+#endif
   EXPECT_FALSE(std::filesystem::exists(out));
 }
 

@@ -226,6 +226,61 @@ TEST_F(Background, ACancelledExportChangesNoFileWhereverItStops) {
   EXPECT_TRUE(after.at("ball.3ds") == before.at("ball.3ds"));
 }
 
+// An export is all or nothing: a file of the set that cannot be written (the disk full) keeps
+// every earlier file as it was and names the file and the reason. Its temporary files have
+// fixed names: what an interrupted export left there goes with the next export.
+TEST_F(Background, AnExportThatCannotWriteOneFileChangesNone) {
+  const std::string folder = exportedSphere(128, 64);
+  const std::map<std::string, std::string> before = filesIn(folder);
+  ASSERT_EQ(before.size(), 5u);
+  paintWith(rgba(10, 200, 10, 0));
+  const Texture& t = session_.document.texture;
+  const std::string model = folder + "/ball.3ds";
+  const ExportInputs inputs{exportPlan(model, model, {true, true, true, true}, true,
+                                       [](const std::string& p) { return fs::exists(p); }),
+                            session_.document.workModel, t.pixels(), t.width(), t.height(),
+                            128, 64, prefs_.seriousSamRoot};
+  for (const std::string failing : {"ball.3ds", "ball.scr", "ball.tga", "ball.tex", "ball_uv.png"}) {
+    SCOPED_TRACE(failing);
+    std::vector<std::string> tried;
+    const ExportOutcome outcome = writeExport(
+        inputs, nullptr,
+        [&](const std::string& file, std::span<const uint8_t> bytes, std::string& why) {
+          tried.push_back(fileNameOf(file));
+          if (fileNameOf(file) == failing + ".tmp") {
+            // Part of it written, as on a full disk.
+            writeFileBytes(file, bytes.data(), bytes.size() / 2);
+            why = "No space left on device";
+            return false;
+          }
+          return writeExportFile(file, bytes, why);
+        });
+    EXPECT_FALSE(outcome.done);
+    EXPECT_EQ(outcome.failure, "Cannot write " + folder + "/" + failing +
+                                   ": No space left on device.\nNothing is exported; the files "
+                                   "already there are unchanged.");
+    EXPECT_EQ(tried.back(), failing + ".tmp");  // nothing after the failure
+    EXPECT_EQ(filesIn(folder), before);         // byte for byte, and no file more
+  }
+
+  // Leftovers of interrupted exports, also of a kind this export does not write, and a link
+  // someone put at a temporary name, which is not written through.
+  writeText(folder + "/ball.3ds.tmp", "cut off");
+  writeText(folder + "/ball.tex.tmp", "cut off");
+  writeText(path("elsewhere"), "keep");
+  fs::create_symlink(path("elsewhere"), folder + "/ball.tga.tmp");
+  ExportInputs modelOnly = inputs;
+  modelOnly.plan.tgaPath.clear();
+  modelOnly.plan.texPath.clear();
+  const ExportOutcome outcome = writeExport(modelOnly);
+  ASSERT_TRUE(outcome.done) << outcome.failure;
+  EXPECT_EQ(outcome.report, "Exported ball.3ds + .scr + UV layout");
+  const std::map<std::string, std::string> after = filesIn(folder);
+  EXPECT_EQ(after.size(), 5u);  // the set, and nothing else
+  EXPECT_EQ(after.at("ball.tga"), before.at("ball.tga"));
+  EXPECT_EQ(readText(path("elsewhere")), "keep");
+}
+
 TEST_F(Background, AnExportCancelledFromTheWindowSaysSoAndRemembersNothing) {
   const std::string folder = exportedSphere(256, 256);
   const std::map<std::string, std::string> before = filesIn(folder);

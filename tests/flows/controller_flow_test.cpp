@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <fstream>
 #include <locale>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <utime.h>
 
 #include "app/controller.h"
@@ -552,6 +554,55 @@ TEST_F(Flow, SavingOverAProjectKeepsABackupAndCopiesLeaveThePathAlone) {
   EXPECT_FALSE(controller_->saveAs(false));
 }
 
+// A crash at any moment of a save leaves a project under its name: the backup is made beside
+// it, and the new file replaces it in the one rename. The backup opens as a project.
+TEST_F(Flow, TheProjectKeepsItsNameAtEveryMomentOfASaveAndItsBackupOpens) {
+  const std::string project = savedCube();
+  const std::string first = readText(project);
+  std::vector<std::pair<std::string, std::string>> renames;
+  controller_->renameFile = [&](const std::string& from, const std::string& to) {
+    renames.emplace_back(from, to);
+    EXPECT_EQ(readText(project), first);  // still there, whole, up to this rename
+    EXPECT_EQ(readText(path("cube.bak")), first);
+    return std::rename(from.c_str(), to.c_str()) == 0;
+  };
+  session_.document.layers.color[0] = 0x123456;  // so that the new file differs
+  session_.document.projectChanged = true;
+  ASSERT_TRUE(controller_->save());
+  EXPECT_EQ(renames, (std::vector<std::pair<std::string, std::string>>{{project + ".tmp", project}}));
+  EXPECT_NE(readText(project), first);
+  EXPECT_EQ(readText(path("cube.bak")), first);
+
+  makeController();
+  ASSERT_TRUE(controller_->openFile(path("cube.bak")));
+  EXPECT_EQ(session_.document.projectPath, path("cube.bak"));
+  EXPECT_EQ(session_.document.workModel.triangleCount(), 12);
+  EXPECT_NE(session_.document.layers.color[0], 0x123456u);  // the state before the save
+  // Saved again, it keeps no backup of itself: that would be the file itself.
+  session_.document.projectChanged = true;
+  ASSERT_TRUE(controller_->save());
+  makeController();
+  EXPECT_TRUE(controller_->openFile(path("cube.bak")));
+}
+
+// Where the file system has no hard links (here: another one), the backup is a copy.
+TEST(KeepBackup, CopiesWhereNoLinkCanBeMade) {
+  const TempFolder dir("quillmap_backup");
+  struct stat here {}, shm {};
+  if (::stat(dir.path("").c_str(), &here) != 0 || ::stat("/dev/shm", &shm) != 0 ||
+      here.st_dev == shm.st_dev)
+    GTEST_SKIP() << "no second file system at hand";
+  writeText(dir.path("p.qmap"), "project");
+  const std::string backup = "/dev/shm/quillmap_backup_" + std::to_string(::getpid()) + ".bak";
+  writeText(backup, "older backup");
+  ASSERT_TRUE(keepBackup(dir.path("p.qmap"), backup));
+  EXPECT_EQ(readText(backup), "project");
+  EXPECT_EQ(readText(dir.path("p.qmap")), "project");
+  fs::remove(backup);
+  EXPECT_FALSE(keepBackup(dir.path("missing.qmap"), backup));
+  EXPECT_FALSE(fs::exists(backup));
+}
+
 TEST_F(Flow, FailedSavesLeaveThePreviousProjectWhole) {
   const std::string project = savedCube();
   const std::string before = readText(project);
@@ -590,7 +641,7 @@ TEST_F(Flow, FailedSavesLeaveThePreviousProjectWhole) {
   EXPECT_EQ(readText(project), before);
   controller_->syncFile = syncToDisk;
 
-  // The final rename fails: the previous project goes back in place.
+  // The final rename fails: the previous project was never moved.
   controller_->renameFile = [&](const std::string& from, const std::string& to) {
     if (from == project + ".tmp") return false;
     return std::rename(from.c_str(), to.c_str()) == 0;
@@ -865,7 +916,7 @@ TEST_F(Flow, OpenDialogsRecentEntriesAndExtensionCase) {
   EXPECT_EQ(ui_.openDialogs[2].folder, "/projects/");
   EXPECT_EQ(ui_.openDialogs[2].filter,
             "Projects and models (*.qmap;*.3ds;*.obj)|*.qmap;*.3ds;*.obj|Projects (*.qmap)|*.qmap|"
-            "3D models (*.3ds;*.obj)|*.3ds;*.obj|All files (*.*)|*.*");
+            "Project backups (*.bak)|*.bak|3D models (*.3ds;*.obj)|*.3ds;*.obj|All files (*.*)|*.*");
   EXPECT_EQ(session_.document.settings.upAxisChoice, UpAxis::z);
   EXPECT_EQ(session_.document.modelPath, box);
   EXPECT_EQ(controller_->mainTitle(), "Quillmap - BOX (not saved) *");
