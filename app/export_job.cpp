@@ -36,7 +36,7 @@ void removeLeftover(const std::string& temporary) {
 
 // A file of the set under its temporary name.
 struct Staged {
-  std::string path;  // as the plan names it, for the messages
+  std::string failureLead;  // what a failure says, naming the file as the plan does
   std::string place, temporary;
   bool written = false;
 };
@@ -54,9 +54,12 @@ class Staging {
       if (!file.temporary.empty()) removeRegularFile(file.temporary);
   }
 
-  Staged& add(const std::string& path) {
+  // The model file keeps the .3ds writer's own words for a file that cannot be made.
+  Staged& add(const std::string& path, bool model = false) {
     const std::string place = placeOf(path);
-    return files_.emplace_back(Staged{path, place, temporaryNameFor(place)});
+    return files_.emplace_back(
+        Staged{(model ? "Kan bestand niet maken: " : "Cannot write ") + path, place,
+               temporaryNameFor(place)});
   }
 
   // Writes the file's bytes to its temporary name; a failure fails the set.
@@ -85,7 +88,7 @@ class Staging {
       if (!ec && fs::is_regular_file(old)) fs::permissions(file.temporary, old.permissions(), ec);
       fs::rename(file.temporary, file.place, ec);
       if (ec) {  // rare: only a folder was known to stop it
-        failure_ = "Cannot write " + file.path + ": " + ec.message() + ".";
+        failure_ = file.failureLead + ": " + ec.message() + ".";
         return false;
       }
       file.temporary.clear();
@@ -96,7 +99,7 @@ class Staging {
  private:
   void fail(const Staged& file, const std::string& why) {
     if (failed()) return;
-    failure_ = "Cannot write " + file.path + ": " + why +
+    failure_ = file.failureLead + ": " + why +
                ".\nNothing is exported; the files already there are unchanged.";
   }
 
@@ -209,7 +212,7 @@ ExportOutcome writeExport(const ExportInputs& in, Progress* progress,
   }
   out.leftOut = encoded.leftOut;
   Staging files(writeFile);
-  files.write(files.add(plan.modelPath), encoded.bytes);
+  files.write(files.add(plan.modelPath, true), encoded.bytes);
   encoded.bytes = {};
 
   Staged* script = plan.scriptPath.empty() ? nullptr : &files.add(plan.scriptPath);

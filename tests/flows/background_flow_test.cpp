@@ -256,7 +256,8 @@ TEST_F(Background, AnExportThatCannotWriteOneFileChangesNone) {
           return writeExportFile(file, bytes, why);
         });
     EXPECT_FALSE(outcome.done);
-    EXPECT_EQ(outcome.failure, "Cannot write " + folder + "/" + failing +
+    const std::string lead = failing == "ball.3ds" ? "Kan bestand niet maken: " : "Cannot write ";
+    EXPECT_EQ(outcome.failure, lead + folder + "/" + failing +
                                    ": No space left on device.\nNothing is exported; the files "
                                    "already there are unchanged.");
     EXPECT_EQ(tried.back(), failing + ".tmp");  // nothing after the failure

@@ -211,7 +211,7 @@ TEST_F(ExportFlow, RefusesWithoutWritingAnything) {
       {"model file spelt another way", [] {}, path("sub/../house"),
        "This is the original model file. Choose another name.", Icon::warning},
       {"folder missing", [] {}, path("missing/house.3ds"),
-       "Cannot write " + path("missing/house.3ds") +
+       "Kan bestand niet maken: " + path("missing/house.3ds") +
            ": No such file or directory.\nNothing is exported; the files already there are "
            "unchanged.",
        Icon::error},
