@@ -338,7 +338,8 @@ const PieceRaster& RasterCache::get(const Pieces& pieces, const PieceLayout& lay
 }
 
 bool skylinePack(Pieces& pieces, const PieceLayout& layout, const std::vector<int32_t>& order,
-                 int W, int H, double scale, double margin, double cell, RasterCache& cache) {
+                 int W, int H, double scale, double margin, double cell, RasterCache& cache,
+                 int64_t* positionsTried) {
   const int cols = truncToInt(W / cell), rows = truncToInt(H / cell);
   if (cols < 1 || rows < 1) return false;
   const int pad = truncToInt(margin / 2 / cell + 0.999);
@@ -357,6 +358,7 @@ bool skylinePack(Pieces& pieces, const PieceLayout& layout, const std::vector<in
       if (!(across + 2 * pad + 2 < cols + 1.0) || !(up + 2 * pad < rows + 1.0)) continue;
       const PieceRaster& r = cache.get(pieces, layout, piece, turn, pad, scale, cell);
       if (r.cols > cols || r.tmax + 1 > rows) continue;
+      if (positionsTried) *positionsTried += cols - r.cols + 1;
       bool improved = false;
       for (int x = 0; x <= cols - r.cols; ++x) {
         // y only grows over the columns, so a position that cannot beat the best is left
@@ -385,6 +387,11 @@ bool skylinePack(Pieces& pieces, const PieceLayout& layout, const std::vector<in
   return true;
 }
 
+// The tight packer's budget: the places it may look at for every place the standard raster
+// packer measured a piece at. Models of a few hundred pieces that searched for tens of seconds
+// stop after a few, within a point or so of the texture use the whole search reached.
+constexpr int64_t kTightWorkPerPosition = 32;
+
 PackResult packPieces(PieceLayout& layout, Pieces& pieces, int W, int H, int margin,
                       PackMode mode, Progress* progress) {
   const size_t count = pieces.boxes.size();
@@ -406,11 +413,12 @@ PackResult packPieces(PieceLayout& layout, Pieces& pieces, int W, int H, int mar
   const std::vector<int32_t>* bestOrder = nullptr;
   SecondThread helper;
   RasterCache cache(&helper);
+  int64_t positionsTried = 0;
   for (const std::vector<int32_t>* order : {&heightOrder, &areaOrder}) {
     double lo = 0, hi = std::sqrt(wh / (totalArea + 1e-30));
     for (int i = 0; i < 18; ++i) {
       const double mid = (lo + hi) / 2;
-      (skylinePack(pieces, layout, *order, W, H, mid, margin, cell, cache) ? lo : hi) = mid;
+      (skylinePack(pieces, layout, *order, W, H, mid, margin, cell, cache, &positionsTried) ? lo : hi) = mid;
     }
     if (lo > best) {
       best = lo;
@@ -421,7 +429,8 @@ PackResult packPieces(PieceLayout& layout, Pieces& pieces, int W, int H, int mar
   PackResult result;
   const bool raster = bestOrder && shelf * 1.001 < best;
   if (mode == PackMode::tight) {
-    const TightLayout tight = packTight(layout, pieces, W, H, margin, raster ? best : shelf, progress);
+    const TightLayout tight = packTight(layout, pieces, W, H, margin, raster ? best : shelf,
+                                       kTightWorkPerPosition * positionsTried, progress);
     if (tight.scale > 0) {  // its layout is in the pieces already
       result.scale = tight.scale;
       result.rotatedCount = tight.turnedCount;
@@ -449,6 +458,37 @@ PackResult packPieces(PieceLayout& layout, Pieces& pieces, int W, int H, int mar
   }
   result.textureUsed = totalArea * result.scale * result.scale / wh;
   return result;
+}
+
+FitAdvice adviseFit(const PieceLayout& layout, const Pieces& pieces, int W, int H, int margin,
+                    Progress* progress) {
+  double largestSide = 0;
+  for (const PieceBox& box : pieces.boxes) largestSide = std::max({largestSide, box.width, box.height});
+  auto fits = [&](int width, int height, int m) {
+    checkpoint(progress, ProgressStage::packing, 1);
+    PieceLayout l = layout;
+    Pieces p = pieces;
+    return packPieces(l, p, width, height, m).scale * largestSide >= 1;
+  };
+  FitAdvice advice;
+  constexpr int kLargestSide = 2048;
+  for (int width = W, height = H; width < kLargestSide || height < kLargestSide;) {
+    width = std::min(2 * width, kLargestSide);
+    height = std::min(2 * height, kLargestSide);
+    if (fits(width, height, margin)) {
+      advice.width = width;
+      advice.height = height;
+      break;
+    }
+  }
+  // The largest margin below `margin` that fits: lo fits (or is -1), hi does not.
+  int lo = -1, hi = margin;
+  while (hi - lo > 1) {
+    const int mid = lo + (hi - lo + 1) / 2;
+    (fits(W, H, mid) ? lo : hi) = mid;
+  }
+  advice.margin = lo;
+  return advice;
 }
 
 void writeLayoutUVs(Model& model, const WeldData& weld, const PieceLayout& layout,
