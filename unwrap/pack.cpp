@@ -392,16 +392,30 @@ bool skylinePack(Pieces& pieces, const PieceLayout& layout, const std::vector<in
 // stop after a few, within a point or so of the texture use the whole search reached.
 constexpr int64_t kTightWorkPerPosition = 32;
 
+namespace {
+
+// The standard packers' orders: by box height (the shelf's and the raster's first) and by area
+// (the raster's second), largest first.
+struct StandardOrders {
+  std::vector<int32_t> height, area;
+  explicit StandardOrders(const Pieces& pieces) : height(pieces.boxes.size()), area(pieces.boxes.size()) {
+    for (size_t i = 0; i < height.size(); ++i) height[i] = area[i] = static_cast<int32_t>(i);
+    std::stable_sort(height.begin(), height.end(), [&](int32_t a, int32_t b) {
+      return pieces.boxes[a].height > pieces.boxes[b].height;
+    });
+    std::stable_sort(area.begin(), area.end(),
+                     [&](int32_t a, int32_t b) { return pieces.area[a] > pieces.area[b]; });
+  }
+};
+
+}  // namespace
+
 PackResult packPieces(PieceLayout& layout, Pieces& pieces, int W, int H, int margin,
                       PackMode mode, Progress* progress) {
   const size_t count = pieces.boxes.size();
-  std::vector<int32_t> heightOrder(count), areaOrder(count);
-  for (size_t i = 0; i < count; ++i) heightOrder[i] = areaOrder[i] = static_cast<int32_t>(i);
-  std::stable_sort(heightOrder.begin(), heightOrder.end(), [&](int32_t a, int32_t b) {
-    return pieces.boxes[a].height > pieces.boxes[b].height;
-  });
-  std::stable_sort(areaOrder.begin(), areaOrder.end(),
-                   [&](int32_t a, int32_t b) { return pieces.area[a] > pieces.area[b]; });
+  const StandardOrders orders(pieces);
+  const std::vector<int32_t>& heightOrder = orders.height;
+  const std::vector<int32_t>& areaOrder = orders.area;
 
   double totalArea = 0;
   for (double a : pieces.area) totalArea += a;
@@ -464,11 +478,19 @@ FitAdvice adviseFit(const PieceLayout& layout, const Pieces& pieces, int W, int 
                     Progress* progress) {
   double largestSide = 0;
   for (const PieceBox& box : pieces.boxes) largestSide = std::max({largestSide, box.width, box.height});
+  // The scale that gives the largest piece a texel, a hair above so that rounding never says
+  // less; the scale searches end at or above it wherever a packer fits it.
+  const double needed = 1 / largestSide * (1 + 1e-9);
+  const StandardOrders orders(pieces);
+  Pieces trial = pieces;  // the packers write places into the boxes
   auto fits = [&](int width, int height, int m) {
     checkpoint(progress, ProgressStage::packing, 1);
-    PieceLayout l = layout;
-    Pieces p = pieces;
-    return packPieces(l, p, width, height, m).scale * largestSide >= 1;
+    if (shelfPack(trial.boxes, orders.height, width, height, needed, m)) return true;
+    RasterCache cache;
+    const double cell = std::max(std::max(width, height) / 384.0, 1.0);
+    for (const std::vector<int32_t>* order : {&orders.height, &orders.area})
+      if (skylinePack(trial, layout, *order, width, height, needed, m, cell, cache)) return true;
+    return false;
   };
   FitAdvice advice;
   constexpr int kLargestSide = 2048;

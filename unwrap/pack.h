@@ -93,8 +93,9 @@ PackResult packPieces(PieceLayout& layout, Pieces& pieces, int W, int H, int mar
 
 // For oriented pieces that do not fit W x H with `margin`: the smallest texture (both sides
 // doubled in turn, up to 2048 each) with that margin, and the largest smaller margin with that
-// texture, at which the standard packers give the largest piece at least a texel. Each
-// candidate is packed; the margins are halved over. progress (may be null) may stop it between
+// texture, at which the standard packers give the largest piece at least a texel: each
+// candidate is packed at that scale by the shelf packer and, failing that, the raster packer in
+// both orders; the margins are halved over. progress (may be null) may stop it between
 // candidates by throwing WorkCancelled.
 FitAdvice adviseFit(const PieceLayout& layout, const Pieces& pieces, int W, int H, int margin,
                     Progress* progress = nullptr);
