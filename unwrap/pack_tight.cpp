@@ -635,22 +635,12 @@ std::vector<std::vector<int32_t>> tightOrders(const Pieces& pieces) {
           sortedBy([&](int32_t p) { return b[p].width + b[p].height; })};
 }
 
-// What a texture use of `gain` (a fraction of the texture) more than at `scale` needs.
-double scaleGaining(double scale, double gain, double totalArea, double wh) {
-  return std::sqrt(scale * scale + gain * wh / totalArea);
-}
-
-// Refining stops where a larger scale could win less than this fraction of the texture.
-constexpr double kLeastGain = 0.005;
-
 // Searches above lo, which fits (or is the floor), for the largest scale below hi at which the
-// packer fits one of the orders, to a relative step of `step` or until the texture use between
-// the two bounds differs by less than kLeastGain. `probe`, when above lo, is tried first: the
-// search ends there when it does not fit. The packer keeps the layout of the best scale found;
-// the trials take the progress from `from` to `to`.
+// packer fits one of the orders, to a relative step of `step`. `probe`, when above lo, is tried
+// first: the search ends there when it does not fit. The packer keeps the layout of the best
+// scale found; the trials take the progress from `from` to `to`.
 void searchScale(TightPacker& packer, const std::vector<std::vector<int32_t>>& orders, double lo,
-                 double hi, double probe, double step, double totalArea, double wh, double from,
-                 double to) {
+                 double hi, double probe, double step, double from, double to) {
   auto fits = [&](double scale) {
     for (const auto& order : orders)
       if (packer.pack(order, scale)) return true;
@@ -661,11 +651,10 @@ void searchScale(TightPacker& packer, const std::vector<std::vector<int32_t>>& o
     if (!fits(probe)) return;
     lo = probe;
   }
-  auto open = [&] { return hi > lo * (1 + step) && hi > scaleGaining(lo, kLeastGain, totalArea, wh); };
   // Each trial halves the logarithm of hi / lo, down to that of 1 + step.
   const double expected = hi > lo ? std::ceil(std::log2(std::log(hi / lo) / std::log1p(step))) : 1;
   const double trials = std::max(expected, 1.0);
-  for (int trial = 0; open(); ++trial) {
+  for (int trial = 0; hi > lo * (1 + step); ++trial) {
     packer.reportAt(from + (to - from) * std::min(trial / trials, 1.0));
     const double mid = std::sqrt(lo * hi);
     (fits(mid) ? lo : hi) = mid;
@@ -689,8 +678,8 @@ TightLayout packTight(PieceLayout& layout, Pieces& pieces, int W, int H, int mar
   // To half a texel along the texture's longer side: a finer scale gains no texel.
   const double step = 0.5 / std::max(W, H);
   // Greedy packings are chaotic: a few more angles for the big pieces win on some models and
-  // lose on others, so both are searched, the second only where it gains kLeastGain over the
-  // first. Both share one budget of work; when it is spent the best layout so far is kept.
+  // lose on others, so both are searched, the second only above what the first found. Both
+  // share one budget of work; when it is spent the best layout so far is kept.
   std::list<TightPacker> packers;
   const TightPacker* best = nullptr;
   Work work{0, workBudget};
@@ -702,10 +691,10 @@ TightLayout packTight(PieceLayout& layout, Pieces& pieces, int W, int H, int mar
     for (const bool fine : {false, true}) {
       const double from = kStart + (fine ? kPass : 0);
       const double lo = best ? best->packedScale() : floor;
-      const double probe = best ? scaleGaining(lo, kLeastGain, totalArea, wh) : leastUseful;
+      const double probe = best ? 0 : leastUseful;  // the second pass searches above the first
       TightPacker& packer = packers.emplace_back(layout, pieces, W, H, margin, std::max(floor, leastUseful),
                                                  fine, aloneSteps, work, progress, from);
-      searchScale(packer, orders, lo, hi, probe, step, totalArea, wh, from, from + kPass);
+      searchScale(packer, orders, lo, hi, probe, step, from, from + kPass);
       if (packer.packedScale() > 0) best = &packer;
     }
   } catch (const WorkSpent&) {

@@ -15,8 +15,7 @@ struct TightLayout {
 
 // Searches the largest scale above `floor` at which every piece fits with `margin` pixels
 // between pieces and half of it at the border, to a relative step of half a texel of the
-// longer texture side, or until a larger scale could win less than half a percent of the
-// texture. Scales at which the largest piece covers less than a texel are not searched. The
+// longer texture side. Scales at which the largest piece covers less than a texel are not searched. The
 // search ends with the best layout found so far once it has looked at `workBudget` places
 // (heights and mask rows), whatever the machine. When a layout is found the corners of turned
 // pieces are turned inside new boxes and the boxes placed (turn 0); otherwise layout and pieces
