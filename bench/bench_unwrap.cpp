@@ -1,6 +1,7 @@
 // Unwrap speed on generated models: the whole exact and smooth unwraps (welding, pieces,
 // packing and Surfaces), the smooth charts' self-overlap test, the mirror against the plain
-// unwrap of the same model, and the two packers on many pieces.
+// unwrap of the same model, and the two packers on many pieces (bench_pack compares standard
+// and tight packing).
 #include <benchmark/benchmark.h>
 
 #include <numeric>
@@ -16,11 +17,10 @@
 namespace {
 
 void unwrap(benchmark::State& state, const Model& source, MapMode mode,
-            MirrorAxis mirrorAxis = MirrorAxis::off, PackMode packMode = PackMode::standard) {
+            MirrorAxis mirrorAxis = MirrorAxis::off) {
   UnwrapSettings settings;
   settings.mapMode = mode;
   settings.mirrorAxis = mirrorAxis;
-  settings.packMode = packMode;
   UnwrapStats stats;
   for (auto _ : state) {
     Model m = source;
@@ -99,36 +99,6 @@ void BM_MirrorSymmetric20k(benchmark::State& state) {
          MirrorAxis::leftRight);
 }
 BENCHMARK(BM_MirrorSymmetric20k)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
-
-// Standard against tight packing, whole unwraps (argument 0 exact, 1 smooth): the time of
-// each, and in the tight run the texture use of both and their ratio.
-const Model& packModel(int which) {
-  static const Model models[] = {modelOf(genCylinder(32)), modelOf(genParts()),
-                                 modelOf(genSphere(48, 24)), modelOf(genBulgySphere(80, 51)),
-                                 sphere60k()};
-  return models[which];
-}
-constexpr const char* kPackModelNames[] = {"cylinder", "parts", "sphere", "bulgySphere", "sphere60k"};
-
-void packModes(benchmark::State& state, PackMode mode) {
-  const Model& model = packModel(static_cast<int>(state.range(0)));
-  const MapMode mapMode = state.range(1) ? MapMode::smooth : MapMode::exact;
-  state.SetLabel(kPackModelNames[state.range(0)]);
-  unwrap(state, model, mapMode, MirrorAxis::off, mode);
-  if (mode == PackMode::tight) {
-    UnwrapSettings settings;
-    settings.mapMode = mapMode;
-    UnwrapStats stats;
-    Model m = model;
-    unwrapPieces(m, settings, stats);
-    state.counters["standardUse"] = stats.textureUsed;
-    state.counters["useRatio"] = state.counters["textureUse"] / stats.textureUsed;
-  }
-}
-void BM_PackStandard(benchmark::State& state) { packModes(state, PackMode::standard); }
-void BM_PackTight(benchmark::State& state) { packModes(state, PackMode::tight); }
-BENCHMARK(BM_PackStandard)->ArgsProduct({{0, 1, 2, 3, 4}, {0, 1}})->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PackTight)->ArgsProduct({{0, 1, 2, 3, 4}, {0, 1}})->Unit(benchmark::kMillisecond);
 
 // 1 000 pieces of assorted sizes through both packers and both scale searches.
 void BM_Pack1000Pieces(benchmark::State& state) {

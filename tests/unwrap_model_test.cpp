@@ -65,4 +65,55 @@ TEST(UnwrapReport, SizeWarningAboveWhatA3dsHolds) {
         << c.vertices << " vertices, " << c.triangles << " triangles";
 }
 
+// Pieces that do not fit say where they would: the smallest texture at the same margin and the
+// largest margin at the same texture, each checked by unwrapping there (and one step short of it).
+TEST(UnwrapReport, PiecesThatDoNotFitSayWhereTheyWould) {
+  const Model crumpled = modelOf(genCrumpledSphere(12, 12));  // some 200 pieces
+  UnwrapSettings settings;
+  settings.upAxisChoice = UpAxis::y;
+  settings.layoutWidth = settings.layoutHeight = 64;
+  settings.margin = 8;
+  const UnwrapResult r = unwrapSourceModel(crumpled, settings);
+  ASSERT_FALSE(r.stats.piecesFit);
+  const FitAdvice advice = r.stats.fitAdvice;
+  ASSERT_GT(advice.width, 128);
+  ASSERT_GE(advice.margin, 0);
+  ASSERT_LT(advice.margin + 1, settings.margin);
+  EXPECT_NE(r.report.find(std::string(kPiecesDoNotFit) + "; they fit at " +
+                          std::to_string(advice.width) + " \u00d7 " + std::to_string(advice.height) +
+                          " with margin 8, or at 64 \u00d7 64 with margin " +
+                          std::to_string(advice.margin) + "\n"),
+            std::string::npos)
+      << r.report;
+
+  auto fitsAt = [&](int side, int margin) {
+    UnwrapSettings at = settings;
+    at.layoutWidth = at.layoutHeight = side;
+    at.margin = margin;
+    return unwrapSourceModel(crumpled, at).stats.piecesFit;
+  };
+  EXPECT_TRUE(fitsAt(advice.width, settings.margin));
+  EXPECT_FALSE(fitsAt(advice.width / 2, settings.margin));
+  EXPECT_TRUE(fitsAt(64, advice.margin));
+  EXPECT_FALSE(fitsAt(64, advice.margin + 1));
+}
+
+TEST(UnwrapReport, FitAdviceNamesWhatWasFound) {
+  UnwrapSettings settings;
+  settings.layoutWidth = 512;
+  settings.layoutHeight = 256;
+  settings.margin = 4;
+  struct Case {
+    FitAdvice advice;
+    const char* text;
+  };
+  const Case cases[] = {
+      {{2048, 1024, 1}, "; they fit at 2048 \u00d7 1024 with margin 4, or at 512 \u00d7 256 with margin 1"},
+      {{1024, 512, -1}, "; they fit at 1024 \u00d7 512 with margin 4"},
+      {{0, 0, 0}, "; they fit at 512 \u00d7 256 with margin 0"},
+      {{0, 0, -1}, ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(fitAdviceText(settings, c.advice), c.text);
+}
+
 }  // namespace

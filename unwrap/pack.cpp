@@ -338,7 +338,8 @@ const PieceRaster& RasterCache::get(const Pieces& pieces, const PieceLayout& lay
 }
 
 bool skylinePack(Pieces& pieces, const PieceLayout& layout, const std::vector<int32_t>& order,
-                 int W, int H, double scale, double margin, double cell, RasterCache& cache) {
+                 int W, int H, double scale, double margin, double cell, RasterCache& cache,
+                 int64_t* positionsTried) {
   const int cols = truncToInt(W / cell), rows = truncToInt(H / cell);
   if (cols < 1 || rows < 1) return false;
   const int pad = truncToInt(margin / 2 / cell + 0.999);
@@ -357,6 +358,7 @@ bool skylinePack(Pieces& pieces, const PieceLayout& layout, const std::vector<in
       if (!(across + 2 * pad + 2 < cols + 1.0) || !(up + 2 * pad < rows + 1.0)) continue;
       const PieceRaster& r = cache.get(pieces, layout, piece, turn, pad, scale, cell);
       if (r.cols > cols || r.tmax + 1 > rows) continue;
+      if (positionsTried) *positionsTried += cols - r.cols + 1;
       bool improved = false;
       for (int x = 0; x <= cols - r.cols; ++x) {
         // y only grows over the columns, so a position that cannot beat the best is left
@@ -385,16 +387,35 @@ bool skylinePack(Pieces& pieces, const PieceLayout& layout, const std::vector<in
   return true;
 }
 
+// The tight packer's budget: the places it may look at for every place the standard raster
+// packer measured a piece at. Models of a few hundred pieces that searched for tens of seconds
+// stop after a few, within a point or so of the texture use the whole search reached.
+constexpr int64_t kTightWorkPerPosition = 32;
+
+namespace {
+
+// The standard packers' orders: by box height (the shelf's and the raster's first) and by area
+// (the raster's second), largest first.
+struct StandardOrders {
+  std::vector<int32_t> height, area;
+  explicit StandardOrders(const Pieces& pieces) : height(pieces.boxes.size()), area(pieces.boxes.size()) {
+    for (size_t i = 0; i < height.size(); ++i) height[i] = area[i] = static_cast<int32_t>(i);
+    std::stable_sort(height.begin(), height.end(), [&](int32_t a, int32_t b) {
+      return pieces.boxes[a].height > pieces.boxes[b].height;
+    });
+    std::stable_sort(area.begin(), area.end(),
+                     [&](int32_t a, int32_t b) { return pieces.area[a] > pieces.area[b]; });
+  }
+};
+
+}  // namespace
+
 PackResult packPieces(PieceLayout& layout, Pieces& pieces, int W, int H, int margin,
                       PackMode mode, Progress* progress) {
   const size_t count = pieces.boxes.size();
-  std::vector<int32_t> heightOrder(count), areaOrder(count);
-  for (size_t i = 0; i < count; ++i) heightOrder[i] = areaOrder[i] = static_cast<int32_t>(i);
-  std::stable_sort(heightOrder.begin(), heightOrder.end(), [&](int32_t a, int32_t b) {
-    return pieces.boxes[a].height > pieces.boxes[b].height;
-  });
-  std::stable_sort(areaOrder.begin(), areaOrder.end(),
-                   [&](int32_t a, int32_t b) { return pieces.area[a] > pieces.area[b]; });
+  const StandardOrders orders(pieces);
+  const std::vector<int32_t>& heightOrder = orders.height;
+  const std::vector<int32_t>& areaOrder = orders.area;
 
   double totalArea = 0;
   for (double a : pieces.area) totalArea += a;
@@ -411,11 +432,12 @@ PackResult packPieces(PieceLayout& layout, Pieces& pieces, int W, int H, int mar
                    mode == PackMode::tight ? kTightPackingFrom : 1);
   int trials = 0;
   meter.at(0);
+  int64_t positionsTried = 0;
   for (const std::vector<int32_t>* order : {&heightOrder, &areaOrder}) {
     double lo = 0, hi = std::sqrt(wh / (totalArea + 1e-30));
     for (int i = 0; i < kTrialsPerOrder; ++i) {
       const double mid = (lo + hi) / 2;
-      (skylinePack(pieces, layout, *order, W, H, mid, margin, cell, cache) ? lo : hi) = mid;
+      (skylinePack(pieces, layout, *order, W, H, mid, margin, cell, cache, &positionsTried) ? lo : hi) = mid;
       meter.at(++trials);
     }
     if (lo > best) {
@@ -427,7 +449,8 @@ PackResult packPieces(PieceLayout& layout, Pieces& pieces, int W, int H, int mar
   PackResult result;
   const bool raster = bestOrder && shelf * 1.001 < best;
   if (mode == PackMode::tight) {
-    const TightLayout tight = packTight(layout, pieces, W, H, margin, raster ? best : shelf, progress);
+    const TightLayout tight = packTight(layout, pieces, W, H, margin, raster ? best : shelf,
+                                       kTightWorkPerPosition * positionsTried, progress);
     if (tight.scale > 0) {  // its layout is in the pieces already
       result.scale = tight.scale;
       result.rotatedCount = tight.turnedCount;
@@ -455,6 +478,45 @@ PackResult packPieces(PieceLayout& layout, Pieces& pieces, int W, int H, int mar
   }
   result.textureUsed = totalArea * result.scale * result.scale / wh;
   return result;
+}
+
+FitAdvice adviseFit(const PieceLayout& layout, const Pieces& pieces, int W, int H, int margin,
+                    Progress* progress) {
+  double largestSide = 0;
+  for (const PieceBox& box : pieces.boxes) largestSide = std::max({largestSide, box.width, box.height});
+  // The scale that gives the largest piece a texel, a hair above so that rounding never says
+  // less; the scale searches end at or above it wherever a packer fits it.
+  const double needed = 1 / largestSide * (1 + 1e-9);
+  const StandardOrders orders(pieces);
+  Pieces trial = pieces;  // the packers write places into the boxes
+  auto fits = [&](int width, int height, int m) {
+    checkpoint(progress, ProgressStage::packing, 1);
+    if (shelfPack(trial.boxes, orders.height, width, height, needed, m)) return true;
+    RasterCache cache;
+    const double cell = std::max(std::max(width, height) / 384.0, 1.0);
+    for (const std::vector<int32_t>* order : {&orders.height, &orders.area})
+      if (skylinePack(trial, layout, *order, width, height, needed, m, cell, cache)) return true;
+    return false;
+  };
+  FitAdvice advice;
+  constexpr int kLargestSide = 2048;
+  for (int width = W, height = H; width < kLargestSide || height < kLargestSide;) {
+    width = std::min(2 * width, kLargestSide);
+    height = std::min(2 * height, kLargestSide);
+    if (fits(width, height, margin)) {
+      advice.width = width;
+      advice.height = height;
+      break;
+    }
+  }
+  // The largest margin below `margin` that fits: lo fits (or is -1), hi does not.
+  int lo = -1, hi = margin;
+  while (hi - lo > 1) {
+    const int mid = lo + (hi - lo + 1) / 2;
+    (fits(W, H, mid) ? lo : hi) = mid;
+  }
+  advice.margin = lo;
+  return advice;
 }
 
 void writeLayoutUVs(Model& model, const WeldData& weld, const PieceLayout& layout,

@@ -73,8 +73,10 @@ class RasterCache {
 };
 
 // Skyline packing of the rasterised outlines; false when they do not fit at this scale.
+// positionsTried, when given, grows by the number of places it measured a piece at.
 bool skylinePack(Pieces& pieces, const PieceLayout& layout, const std::vector<int32_t>& order,
-                 int W, int H, double scale, double margin, double cell, RasterCache& cache);
+                 int W, int H, double scale, double margin, double cell, RasterCache& cache,
+                 int64_t* positionsTried = nullptr);
 
 struct PackResult {
   double scale = 0;        // texture pixels per model unit
@@ -92,6 +94,15 @@ inline constexpr double kTightPackingFrom = 0.2;
 // packing stage by the trials made and may stop it by throwing WorkCancelled.
 PackResult packPieces(PieceLayout& layout, Pieces& pieces, int W, int H, int margin,
                       PackMode mode = PackMode::standard, Progress* progress = nullptr);
+
+// For oriented pieces that do not fit W x H with `margin`: the smallest texture (both sides
+// doubled in turn, up to 2048 each) with that margin, and the largest smaller margin with that
+// texture, at which the standard packers give the largest piece at least a texel: each
+// candidate is packed at that scale by the shelf packer and, failing that, the raster packer in
+// both orders; the margins are halved over. progress (may be null) may stop it between
+// candidates by throwing WorkCancelled.
+FitAdvice adviseFit(const PieceLayout& layout, const Pieces& pieces, int W, int H, int margin,
+                    Progress* progress = nullptr);
 
 // Replaces the model's vertices: one per distinct (position, piece, UV), never shared
 // between pieces; every corner carries its layout UV.

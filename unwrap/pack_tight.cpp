@@ -5,6 +5,7 @@
 #include <cstring>
 #include <iterator>
 #include <limits>
+#include <list>
 #include <numbers>
 #include <optional>
 #include <utility>
@@ -93,6 +94,9 @@ double bestAloneStep(const Pieces& pieces, const PieceLayout& layout, int piece,
 // floor when `fine`), and for a piece big enough to bound the scale itself (more than half the
 // texture) the angle at which it alone fits the largest scale: long strips often fit only at a
 // slant, a cylinder's side along the diagonal. aloneStep keeps that angle for the next call.
+// A piece that spans less than a quarter of the texture at the floor is tried at quarter turns
+// only: small pieces are the many that fill the holes, where the angles cost the most time and
+// win the least room.
 std::vector<Pose> posesOf(const Pieces& pieces, const PieceLayout& layout, int piece, int W,
                           int H, int margin, double floor, bool fine, const Watch& watch,
                           SecondThread& second, std::optional<double>& aloneStep) {
@@ -100,7 +104,7 @@ std::vector<Pose> posesOf(const Pieces& pieces, const PieceLayout& layout, int p
   if (!pieces.tightTurns) return {upright};
   constexpr int kSteps = 180;
   const double fit = aloneFit(upright, W, H, margin);
-  const int grid = fine && fit < 4 * floor ? kSteps / 6 : kSteps / 3;
+  const int grid = fit >= 4 * floor ? kSteps : fine ? kSteps / 6 : kSteps / 3;
   std::vector<double> steps;
   for (int step = 0; step < kSteps; step += grid) steps.push_back(step);
   if (fit < 2 * floor) {
@@ -376,15 +380,16 @@ FreeSpan freeSpanOfRow(const FreeSpace& space, const Mask& m, int j, int x, int 
 // The first x at or after `x` from which the mask's grown runs, placed at (x, y), meet no taken
 // cell, or one past xHigh. Each row's free span is kept in `known` (one per mask row) and
 // looked at again only once x has passed it; `blocked`, the row that moved x last, is tried
-// first: it usually moves the next one too.
+// first: it usually moves the next one too. Every row looked at adds one to `work`.
 int nextFreeX(const FreeSpace& space, const Mask& m, int x, int y, int xHigh,
-              std::vector<int64_t>& known, int& blocked) {
+              std::vector<int64_t>& known, int& blocked, int64_t& work) {
   // A span's end with the height it was found at above it, so that spans found at lower heights
   // count as passed without clearing them.
   auto atY = [y](int col) { return (static_cast<int64_t>(y) << 32) + (int64_t{col} + (int64_t{1} << 31)); };
   for (int j = blocked, unmoved = 0; unmoved < m.rows; j = j + 1 == m.rows ? 0 : j + 1) {
     ++unmoved;
     if (atY(x) <= known[j]) continue;
+    ++work;
     const FreeSpan span = freeSpanOfRow(space, m, j, x, y, xHigh);
     known[j] = atY(span.until);
     if (span.from == x) continue;
@@ -430,8 +435,10 @@ struct Place {
 
 // The free place where the mask's top is lowest, then lowest, then leftmost, with its core
 // `edge` cells inside the border; only places whose top is below place.top count, or not
-// above it when `winsTie`. True when it found one (and changed place).
-bool lowestPlace(const FreeSpace& space, const Mask& m, int edge, bool winsTie, Place& place) {
+// above it when `winsTie`. True when it found one (and changed place). Every height and every
+// mask row looked at adds one to `work`.
+bool lowestPlace(const FreeSpace& space, const Mask& m, int edge, bool winsTie, Place& place,
+                 int64_t& work) {
   const int xLow = edge - m.coreLeft, xHigh = space.cols() - 1 - edge - m.coreRight;
   const int yLow = edge - m.coreBottom, yHigh = space.rows() - 1 - edge - m.coreTop;
   const int topLimit = place.top + (winsTie ? 1 : 0);
@@ -439,8 +446,9 @@ bool lowestPlace(const FreeSpace& space, const Mask& m, int edge, bool winsTie, 
   int blocked = 0, short_ = m.coreBottom;
   std::vector<int64_t> known(m.rows, std::numeric_limits<int64_t>::min());
   for (int y = yLow; y <= yHigh && y + m.coreTop < topLimit; ++y) {
+    ++work;
     if (!roomInRows(space, need, y, short_)) continue;
-    const int x = nextFreeX(space, m, xLow, y, xHigh, known, blocked);
+    const int x = nextFreeX(space, m, xLow, y, xHigh, known, blocked, work);
     if (x <= xHigh) {
       place = {x, y, y + m.coreTop};
       return true;
@@ -452,15 +460,23 @@ bool lowestPlace(const FreeSpace& space, const Mask& m, int edge, bool winsTie, 
 // Pieces of at least this many triangles have their masks made on two threads.
 constexpr int32_t kSplitTriangles = 2048;
 
+// The placement search's work so far (heights and mask rows looked at) and how much it may do:
+// counted, not timed, so that where the search stops never depends on the machine.
+struct Work {
+  int64_t done = 0, budget = 0;
+};
+// Thrown by a pack that finds the budget spent: the search keeps what it found before.
+struct WorkSpent {};
+
 class TightPacker {
  public:
   TightPacker(const PieceLayout& layout, const Pieces& pieces, int W, int H, int margin,
               double floor, bool fine, std::vector<std::optional<double>>& aloneSteps,
-              Progress* progress, double fraction)
+              Work& work, Progress* progress, double fraction)
       : layout_(layout), pieces_(pieces), W_(W), H_(H), margin_(margin),
         cell_(std::max(std::max(W, H) / 1024.0, 1.0)), poses_(pieces.boxes.size()),
         pose_(pieces.boxes.size(), 0), x_(pieces.boxes.size(), 0), y_(pieces.boxes.size(), 0),
-        watch_{progress, fraction} {
+        work_(work), watch_{progress, fraction} {
     for (size_t p = 0; p < poses_.size(); ++p) {
       watch_.checkpoint();
       poses_[p] = posesOf(pieces, layout, static_cast<int>(p), W, H, margin, floor, fine, watch_,
@@ -471,9 +487,13 @@ class TightPacker {
   // Where the search is, as the packing stage's fraction done, for the checkpoints.
   void reportAt(double fraction) { watch_.fraction = fraction; }
 
-  // Places the pieces in `order`, each where its top is lowest over all its poses; false when
-  // one does not fit at this scale.
+  // Places the pieces in `order`, each where its top is lowest over all its poses, and keeps
+  // the places when all fit; false when one does not fit at this scale. Throws WorkSpent when
+  // the work's budget runs out.
   bool pack(const std::vector<int32_t>& order, double scale);
+
+  // The scale of the last successful pack; 0 before one.
+  double packedScale() const { return packed_.scale; }
 
   // Moves the pieces to the places of the last successful pack.
   int64_t apply(PieceLayout& layout, Pieces& pieces) const;
@@ -492,8 +512,14 @@ class TightPacker {
   double maskScale_ = -1;  // the masks are made once per scale for all orders
   std::vector<std::vector<Mask>> masks_;
   std::vector<std::vector<uint8_t>> made_;
-  std::vector<int> pose_;
+  std::vector<int> pose_;  // of the pack under way
   std::vector<double> x_, y_;
+  struct Packed {
+    double scale = 0;
+    std::vector<int> pose;
+    std::vector<double> x, y;
+  } packed_;  // the last pack in which every piece fitted
+  Work& work_;
   Watch watch_;
   SecondThread second_;
 };
@@ -532,6 +558,7 @@ bool TightPacker::pack(const std::vector<int32_t>& order, double scale) {
            scale * pose.height / cell_ <= space.rows() - 2 * edge;
   };
   for (int32_t piece : order) {
+    if (work_.done > work_.budget) throw WorkSpent{};
     const int poseCount = static_cast<int>(poses_[piece].size());
     // A big piece's masks take milliseconds each: made on both threads first (each mask is
     // the same whichever thread makes it).
@@ -556,7 +583,8 @@ bool TightPacker::pack(const std::vector<int32_t>& order, double scale) {
       // A big piece's pose may take milliseconds: a stop request is heard at every one.
       watch_.checkpoint();
       if (!fitsInside(poses_[piece][k])) continue;
-      if (lowestPlace(space, mask(piece, k, grow, scale), edge, bestPose >= 0 && k < bestPose, best))
+      if (lowestPlace(space, mask(piece, k, grow, scale), edge, bestPose >= 0 && k < bestPose, best,
+                      work_.done))
         bestPose = k;
     }
     if (bestPose < 0) return false;
@@ -568,16 +596,18 @@ bool TightPacker::pack(const std::vector<int32_t>& order, double scale) {
     x_[piece] = (best.x + grow) * cell_;
     y_[piece] = (best.y + grow) * cell_;
   }
+  packed_ = {scale, pose_, x_, y_};
   return true;
 }
 
 int64_t TightPacker::apply(PieceLayout& layout, Pieces& pieces) const {
   int64_t turned = 0;
   for (size_t p = 0; p < pieces.boxes.size(); ++p) {
-    const Pose& pose = poses_[p][pose_[p]];
+    const int k = packed_.pose[p];
+    const Pose& pose = poses_[p][k];
     PieceBox& box = pieces.boxes[p];
-    box = {pose.width, pose.height, x_[p], y_[p], 0};
-    if (pose_[p] == 0) continue;
+    box = {pose.width, pose.height, packed_.x[p], packed_.y[p], 0};
+    if (k == 0) continue;
     ++turned;
     for (int32_t i = pieces.firstTriangle[p]; i < pieces.firstTriangle[p + 1]; ++i)
       for (int k = 0; k < 3; ++k) {
@@ -605,66 +635,72 @@ std::vector<std::vector<int32_t>> tightOrders(const Pieces& pieces) {
           sortedBy([&](int32_t p) { return b[p].width + b[p].height; })};
 }
 
-// The largest scale in [lo, hi] at which the packer fits one of the orders, searched to a
-// relative step of `step`, and that order; lo and no order when none fits above lo. The
-// trials take the progress from `from` to `to`.
-std::pair<double, const std::vector<int32_t>*> searchScale(
-    TightPacker& packer, const std::vector<std::vector<int32_t>>& orders, double lo, double hi,
-    double step, double from, double to) {
-  auto fits = [&](double scale) -> const std::vector<int32_t>* {
+// Searches above lo, which fits (or is the floor), for the largest scale below hi at which the
+// packer fits one of the orders, to a relative step of `step`. `probe`, when above lo, is tried
+// first: the search ends there when it does not fit. The packer keeps the layout of the best
+// scale found; the trials take the progress from `from` to `to`.
+void searchScale(TightPacker& packer, const std::vector<std::vector<int32_t>>& orders, double lo,
+                 double hi, double probe, double step, double from, double to) {
+  auto fits = [&](double scale) {
     for (const auto& order : orders)
-      if (packer.pack(order, scale)) return &order;
-    return nullptr;
+      if (packer.pack(order, scale)) return true;
+    return false;
   };
-  const std::vector<int32_t>* fitted = nullptr;
-  constexpr int kMaxTrials = 80;
-  // Each trial halves the logarithm of hi / lo, down to that of 1 + step.
-  const double expected =
-      lo > 0 && hi > lo ? std::ceil(std::log2(std::log(hi / lo) / std::log1p(step))) : kMaxTrials;
-  const double trials = std::clamp(expected, 1.0, static_cast<double>(kMaxTrials));
-  // Halving from nothing when even the floor is 0 (nothing fitted the standard packers).
-  for (int trial = 0; trial < kMaxTrials && hi > lo * (1 + step); ++trial) {
-    packer.reportAt(from + (to - from) * std::min(trial / trials, 1.0));
-    const double mid = lo > 0 ? std::sqrt(lo * hi) : hi / 2;
-    if (const auto* order = fits(mid)) {
-      lo = mid;
-      fitted = order;
-    } else {
-      hi = mid;
-    }
+  if (probe > lo) {
+    packer.reportAt(from);
+    if (!fits(probe)) return;
+    lo = probe;
   }
-  return {lo, fitted};
+  // Each trial halves the logarithm of hi / lo, down to that of 1 + step.
+  const double expected = hi > lo ? std::ceil(std::log2(std::log(hi / lo) / std::log1p(step))) : 1;
+  const double trials = std::max(expected, 1.0);
+  for (int trial = 0; hi > lo * (1 + step); ++trial) {
+    packer.reportAt(from + (to - from) * std::min(trial / trials, 1.0));
+    const double mid = std::sqrt(lo * hi);
+    (fits(mid) ? lo : hi) = mid;
+  }
 }
 
 }  // namespace
 
 TightLayout packTight(PieceLayout& layout, Pieces& pieces, int W, int H, int margin, double floor,
-                      Progress* progress) {
-  double totalArea = 0;
+                      int64_t workBudget, Progress* progress) {
+  double totalArea = 0, largestSide = 0;
   for (double a : pieces.area) totalArea += a;
-  const double hi = std::sqrt(static_cast<double>(W) * H / (totalArea + 1e-30));
+  for (const PieceBox& box : pieces.boxes) largestSide = std::max({largestSide, box.width, box.height});
+  if (!(totalArea > 0 && largestSide > 0)) return {};
+  const double wh = static_cast<double>(W) * H;
+  const double hi = std::sqrt(wh / totalArea);
+  // Below a texel for the largest piece the pieces count as not fitting: no layout there is
+  // worth a search, so one that the standard packers found no better than that starts there.
+  const double leastUseful = 1 / largestSide;
   const std::vector<std::vector<int32_t>> orders = tightOrders(pieces);
   // To half a texel along the texture's longer side: a finer scale gains no texel.
   const double step = 0.5 / std::max(W, H);
   // Greedy packings are chaotic: a few more angles for the big pieces win on some models and
-  // lose on others, so both are searched (the second only above what the first found).
-  std::optional<TightPacker> best;
-  double bestScale = floor;
-  const std::vector<int32_t>* bestOrder = nullptr;
+  // lose on others, so both are searched, the second only above what the first found. Both
+  // share one budget of work; when it is spent the best layout so far is kept.
+  std::list<TightPacker> packers;
+  const TightPacker* best = nullptr;
+  Work work{0, workBudget};
   // The standard packers' trials took the packing stage up to here.
   constexpr double kStart = kTightPackingFrom, kPass = (1 - kStart) / 2;
   // Each piece's best angle alone, found in the first pass, again in the second.
   std::vector<std::optional<double>> aloneSteps(pieces.boxes.size());
-  for (const bool fine : {false, true}) {
-    const double from = kStart + (fine ? kPass : 0);
-    TightPacker packer(layout, pieces, W, H, margin, floor, fine, aloneSteps, progress, from);
-    const auto [scale, order] = searchScale(packer, orders, bestScale, hi, step, from, from + kPass);
-    if (!order) continue;
-    best.emplace(std::move(packer));
-    bestScale = scale;
-    bestOrder = order;
+  try {
+    for (const bool fine : {false, true}) {
+      const double from = kStart + (fine ? kPass : 0);
+      const double lo = best ? best->packedScale() : floor;
+      const double probe = best ? 0 : leastUseful;  // the second pass searches above the first
+      TightPacker& packer = packers.emplace_back(layout, pieces, W, H, margin, std::max(floor, leastUseful),
+                                                 fine, aloneSteps, work, progress, from);
+      searchScale(packer, orders, lo, hi, probe, step, from, from + kPass);
+      if (packer.packedScale() > 0) best = &packer;
+    }
+  } catch (const WorkSpent&) {
+    // The pass under way may have found a better layout before the budget ran out.
+    if (packers.back().packedScale() > 0) best = &packers.back();
   }
-  if (!bestOrder) return {};
-  best->pack(*bestOrder, bestScale);
-  return {bestScale, best->apply(layout, pieces)};
+  if (!best) return {};
+  return {best->packedScale(), best->apply(layout, pieces)};
 }

@@ -15,9 +15,12 @@ struct TightLayout {
 
 // Searches the largest scale above `floor` at which every piece fits with `margin` pixels
 // between pieces and half of it at the border, to a relative step of half a texel of the
-// longer texture side. When one is found the corners of turned pieces are turned inside new
-// boxes and the boxes placed (turn 0); otherwise layout and pieces are left as they were. Pieces turn only when tightTurns is set.
+// longer texture side. Scales at which the largest piece covers less than a texel are not searched. The
+// search ends with the best layout found so far once it has looked at `workBudget` places
+// (heights and mask rows), whatever the machine. When a layout is found the corners of turned
+// pieces are turned inside new boxes and the boxes placed (turn 0); otherwise layout and pieces
+// are left as they were. Pieces turn only when tightTurns is set.
 // progress (may be null) hears of the packing stage going from 0.2 to 1 through the trials,
 // at every piece tried, and may stop the search by throwing WorkCancelled.
 TightLayout packTight(PieceLayout& layout, Pieces& pieces, int W, int H, int margin, double floor,
-                      Progress* progress = nullptr);
+                      int64_t workBudget, Progress* progress = nullptr);

@@ -30,6 +30,10 @@ int64_t layOutPieces(Model& model, const WeldData& weld, Segmentation segmentati
   checkpoint(progress, ProgressStage::packing, 0);
   Pieces pieces = groupPieces(layout, weld);
   orientPieces(weld, layout, pieces, settings.rotateMode);
+  // The pieces as oriented, which the packing moves and turns, for the advice when they do not
+  // fit.
+  std::vector<Vec2> orientedCorners = layout.corner;
+  std::vector<PieceBox> orientedBoxes = pieces.boxes;
   const PackResult packed =
       packPieces(layout, pieces, settings.layoutWidth, settings.layoutHeight, settings.margin,
                  settings.packMode, progress);
@@ -41,6 +45,13 @@ int64_t layOutPieces(Model& model, const WeldData& weld, Segmentation segmentati
   for (const PieceBox& box : pieces.boxes)
     stats.largestPiece = std::max({stats.largestPiece, box.width, box.height});
   stats.piecesFit = !(stats.largestPiece > 0 && stats.layoutScale * stats.largestPiece < 1);
+  stats.fitAdvice = {};
+  if (!stats.piecesFit) {
+    layout.corner = std::move(orientedCorners);
+    pieces.boxes = std::move(orientedBoxes);
+    stats.fitAdvice = adviseFit(layout, pieces, settings.layoutWidth, settings.layoutHeight,
+                                settings.margin, progress);
+  }
   stats.textureUsed = packed.textureUsed;
   stats.rotatedCount = packed.rotatedCount;
   stats.largestStretch = segmentation.largestStretch;

@@ -37,6 +37,14 @@ struct UnwrapSettings {
   bool operator==(const UnwrapSettings&) const = default;
 };
 
+// Where pieces that do not fit the texture would fit, as the standard packers lay them out.
+struct FitAdvice {
+  int width = 0, height = 0;  // the smallest texture with the same margin; 0 when none is
+  int margin = -1;            // the largest margin with the same texture; -1 when none is
+
+  bool operator==(const FitAdvice&) const = default;
+};
+
 // The figures of the last unwrap, for the report, the views and the project file.
 struct UnwrapStats {
   int64_t pieceCount = 0;
@@ -51,6 +59,7 @@ struct UnwrapStats {
   // The largest piece covers at least a pixel; margins that leave no room shrink the pieces
   // to nothing, and the report and the export then warn.
   bool piecesFit = true;
+  FitAdvice fitAdvice;  // when the pieces do not fit
 
   bool operator==(const UnwrapStats&) const = default;
 };

@@ -77,6 +77,19 @@ std::string modelReportHead(const Model& model, bool layerUnwrap) {
   return report;
 }
 
+std::string fitAdviceText(const UnwrapSettings& settings, const FitAdvice& advice) {
+  auto at = [](int width, int height, int margin) {
+    return "at " + std::to_string(width) + " \u00d7 " + std::to_string(height) + " with margin " +
+           std::to_string(margin);
+  };
+  std::string text;
+  if (advice.width > 0) text = at(advice.width, advice.height, settings.margin);
+  if (advice.margin >= 0)
+    text += (text.empty() ? "" : ", or ") +
+            at(settings.layoutWidth, settings.layoutHeight, advice.margin);
+  return text.empty() ? text : "; they fit " + text;
+}
+
 std::string flatteningReport(const UnwrapSettings& settings, const UnwrapStats& stats,
                              int64_t triangleCount) {
   std::string report = "Unwrapped pieces: " + std::to_string(stats.pieceCount) + "\n";
@@ -86,8 +99,7 @@ std::string flatteningReport(const UnwrapSettings& settings, const UnwrapStats& 
     if (stats.mirroredCount == 0) report += "  (no mirror image found: is the model symmetric?)\n";
   }
   report += "Scale: " + fixedText(stats.layoutScale, 1) + " pixels per unit\n";
-  if (!stats.piecesFit)
-    report += std::string(kPiecesDoNotFit) + "\n";
+  if (!stats.piecesFit) report += std::string(kPiecesDoNotFit) + fitAdviceText(settings, stats.fitAdvice) + "\n";
   report += "Texture used: " + fixedText(stats.textureUsed * 100, 0) + "%";
   if (stats.rotatedCount > 0) report += "  (" + std::to_string(stats.rotatedCount) + " pieces rotated)";
   report += "\n";

@@ -45,6 +45,9 @@ UnwrapResult unwrapSourceModel(const Model& source, const UnwrapSettings& settin
 // The parts of the report, each a run of lines ending in "\n":
 // - the model as read: counts, objects (more than one only), polygons, layers;
 std::string modelReportHead(const Model& model, bool layerUnwrap);
+// - after kPiecesDoNotFit on its line: where the pieces would fit ("; they fit at 2048 × 2048
+//   with margin 4, or at 512 × 512 with margin 1"), empty when nowhere;
+std::string fitAdviceText(const UnwrapSettings& settings, const FitAdvice& advice);
 // - what the flattening gave, for a work model of triangleCount triangles, in the mode of
 //   settings.mapMode (exact or smooth): pieces, mirror, scale, usage, turns, stretch, folds;
 std::string flatteningReport(const UnwrapSettings& settings, const UnwrapStats& stats,

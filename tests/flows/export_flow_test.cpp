@@ -386,13 +386,16 @@ TEST_F(ExportFlow, OneTriangleWithoutAreaIsNamedInTheSingular) {
 TEST_F(ExportFlow, PiecesThatDoNotFitAreReportedAndTheExportRepeatsIt) {
   const std::string warning =
       "WARNING: the pieces do not fit this texture: use a larger texture or a smaller margin";
-  // A unit cube's six faces on 32 x 32: margins of 8 leave 2 pixels per unit, of 10 none.
+  // A unit cube's six faces on 32 x 32: margins of 8 leave 2 pixels per unit, of 10 none (the
+  // report then says where they fit; the export's note only warns).
   const struct {
     int margin;
     std::string scale, note;
   } cases[] = {
       {8, "Scale: 2.0 pixels per unit\nTexture used: ", "Exported cube8.3ds + .scr"},
-      {10, "Scale: 0.0 pixels per unit\n" + warning + "\nTexture used: ",
+      {10,
+       "Scale: 0.0 pixels per unit\n" + warning +
+           "; they fit at 64 \u00d7 64 with margin 10, or at 32 \u00d7 32 with margin 8\nTexture used: ",
        "Exported cube10.3ds + .scr; " + warning},
   };
   for (const auto& c : cases) {

@@ -229,6 +229,19 @@ GenMesh genBulgySphere(int segments, int rings, float radius) {
   return mesh;
 }
 
+GenMesh genCrumpledSphere(int segments, int rings, float radius) {
+  GenMesh mesh = genSphere(segments, rings, radius);
+  const double reach = 3 * std::numbers::pi * radius / std::max(rings, 2);
+  uint32_t state = 12345;
+  auto nextMove = [&] {  // a linear congruential sequence, from -reach to reach
+    state = state * 1664525u + 1013904223u;
+    return reach * (static_cast<double>(state >> 8) / (1 << 23) - 1);
+  };
+  for (auto& p : mesh.positions)
+    for (float& c : p) c = static_cast<float>(c + nextMove());
+  return mesh;
+}
+
 GenMesh genHemisphere(int segments, int rings, float radius) {
   segments = std::max(segments, 3);
   rings = std::max(rings, 1);

@@ -41,6 +41,10 @@ GenMesh genSphere(int segments, int rings, float radius = 1.0f);
 // genSphere pushed out along its normals by smooth bulges (a few long waves over the
 // surface, up to 30 % of the radius): an organic shape with the same faces.
 GenMesh genBulgySphere(int segments, int rings, float radius = 1.0f);
+// genSphere with every position moved by up to three times its bands' width along each
+// axis (the same moves every time): neighbouring faces lie at steep angles to each other, so an
+// exact unwrap cuts it into nearly as many pieces as it has triangles.
+GenMesh genCrumpledSphere(int segments, int rings, float radius = 1.0f);
 // The part of genSphere above y = 0, `rings` bands from the pole to the open equator.
 GenMesh genHemisphere(int segments, int rings, float radius = 1.0f);
 // One concave six-cornered face shaped like an L in the x-y plane, facing +z; its first

@@ -40,6 +40,7 @@ const Shape kShapes[] = {
     {"sphere", "SEGMENTS RINGS", 2, [](const auto& n) { return genSphere(n[0], n[1]); }},
     {"bulgysphere", "SEGMENTS RINGS", 2, [](const auto& n) { return genBulgySphere(n[0], n[1]); }},
     {"parts", "", 0, [](const auto&) { return genParts(); }},
+    {"crumpledsphere", "SEGMENTS RINGS", 2, [](const auto& n) { return genCrumpledSphere(n[0], n[1]); }},
     {"hemisphere", "SEGMENTS RINGS", 2, [](const auto& n) { return genHemisphere(n[0], n[1]); }},
     {"lhexagon", "", 0, [](const auto&) { return genLHexagon(); }},
     {"quad", "", 0, [](const auto&) { return genQuad(); }},
