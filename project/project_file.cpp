@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <new>
 
 #include "base/file_io.h"
 #include "base/number_text.h"
 #include "base/text_fields.h"
+#include "image/file_limit.h"
 #include "project/project_ini.h"
 #include "paint/settings_tables.h"
 #include "project/snapshot.h"
@@ -14,22 +16,6 @@
 #include "unwrap/unwrap_settings.h"
 
 namespace {
-
-// A PNG starts with its signature and its header: sides, then bit depth and colour type. Its
-// pixel data, deflated, takes at most about as much as 16-bit RGBA rows with their filter
-// bytes (deflate's stored blocks add 5 bytes in 65535); the rest is room for other chunks.
-size_t pngSizeLimit(std::span<const uint8_t> head) {
-  static constexpr uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
-  if (std::memcmp(head.data(), kSignature, std::min<size_t>(head.size(), 8)) != 0) return 0;
-  if (head.size() < 24) return kMaxEntryBytes;
-  auto side = [&](size_t at) {
-    const uint64_t value = uint64_t{head[at]} << 24 | uint64_t{head[at + 1]} << 16 |
-                           uint64_t{head[at + 2]} << 8 | head[at + 3];
-    return std::min<uint64_t>(value, kMaxImageSide);
-  };
-  const uint64_t raw = side(20) * (1 + 8 * side(16));
-  return static_cast<size_t>(raw + raw / 64 + (uint64_t{16} << 20));
-}
 
 // The entries every project may have; the stencil and pattern are named by project.ini. The
 // last two hold the layout and texture from before a layout change under way.
@@ -40,24 +26,6 @@ const std::vector<std::string> kFixedEntries = {"project.ini",      "source.bin"
 const std::vector<uint8_t>* entryOf(const ProjectEntries& entries, const std::string& name) {
   const auto it = entries.find(name);
   return it == entries.end() ? nullptr : &it->second;
-}
-
-// A stencil or pattern file is given up at once when its first bytes cannot begin an image the
-// decoders take (decoding them fails for another reason than their end); otherwise it may be
-// any image file up to kMaxEntryBytes.
-EntryLimit imageFileLimit() {
-  return [checked = false](std::span<const uint8_t> head) mutable {
-    if (!checked) {
-      checked = true;
-      std::string why;
-      try {
-        if (!decodeImage(head, kMaxImageSide, &why) && why != kImageCutShort) return size_t{0};
-      } catch (const std::bad_alloc&) {
-        // No memory to try now; the full decode later decides.
-      }
-    }
-    return kMaxEntryBytes;
-  };
 }
 
 // project.ini is text without a zero byte, and even with a colour, hidden and locked field for
@@ -72,14 +40,16 @@ EntryLimit settingsTextLimit() {
 }
 
 // How far each entry is read: a model snapshot as far as its own counts and lengths reach,
-// the texture as far as a PNG of its declared size (within kMaxImageSide) can need, the
-// settings text as long as it is text, the stencil and pattern as long as they may be images.
-EntryLimit entryLimit(const std::string& name) {
+// the settings text as long as it is text, an image as far as an image of its declared size
+// can need (a stencil or pattern within kMaxSourceImageSide). Why an image entry was given up
+// goes to *why.
+EntryLimit entryLimit(const std::string& name, std::shared_ptr<std::string> why) {
   if (name == "source.bin" || name == "model.bin" || name == "model_before.bin")
     return SnapshotSizeLimit(kMaxEntryBytes);
   if (name == "project.ini") return settingsTextLimit();
-  if (name == "texture.png" || name == "texture_before.png") return pngSizeLimit;
-  return imageFileLimit();
+  if (name == "texture.png" || name == "texture_before.png")
+    return ImageFileLimit(kMaxImageSide, std::move(why));
+  return ImageFileLimit(kMaxSourceImageSide, std::move(why));
 }
 
 IniValues iniOf(const ProjectEntries& entries) {
@@ -423,7 +393,13 @@ std::optional<ProjectRecord> readProjectEntries(const ProjectEntries& entries,
 std::optional<ProjectRecord> readProjectFile(const std::string& path, const ViewState& shownView,
                                              ProjectReadError& error) {
   std::vector<std::string> leftOut;
-  std::optional<ProjectEntries> entries = readZipArchive(path, kFixedEntries, entryLimit, &leftOut);
+  std::map<std::string, std::shared_ptr<std::string>> reasons;  // why an entry was given up
+  const EntryLimits limits = [&reasons](const std::string& name) {
+    auto& why = reasons[name];
+    why = std::make_shared<std::string>();
+    return entryLimit(name, why);
+  };
+  std::optional<ProjectEntries> entries = readZipArchive(path, kFixedEntries, limits, &leftOut);
   if (!entries) {
     error = ProjectReadError::cannotOpen;
     return std::nullopt;
@@ -434,7 +410,7 @@ std::optional<ProjectRecord> readProjectFile(const std::string& path, const View
   for (const std::string& name : {ini.text("StencilFile"), ini.text("PatternFile")})
     if (isPlainEntryName(name)) imageNames.push_back(name);
   if (!imageNames.empty())
-    if (auto images = readZipArchive(path, imageNames, entryLimit, &leftOut))
+    if (auto images = readZipArchive(path, imageNames, limits, &leftOut))
       entries->merge(*images);
 
   std::optional<ProjectRecord> record = readProjectEntries(*entries, shownView);
@@ -442,8 +418,10 @@ std::optional<ProjectRecord> readProjectFile(const std::string& path, const View
   if (record)
     for (const std::string& name : leftOut)
       if (name == "texture.png" || std::find(imageNames.begin(), imageNames.end(), name) !=
-                                       imageNames.end())
-        record->unreadImages.push_back({name, "the entry is damaged or too large"});
+                                       imageNames.end()) {
+        const std::string& why = *reasons[name];
+        record->unreadImages.push_back({name, why.empty() ? "the entry is damaged or too large" : why});
+      }
   return record;
 }
 
