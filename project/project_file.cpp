@@ -123,14 +123,15 @@ Image textureFrom(const ProjectEntries& entries, const std::string& name,
   return std::move(*image);
 }
 
-// The image of the entry a stencil or pattern key names; an entry that is there but does not
-// decode is added to `unread`.
-bool sourceImageFrom(SourceImage& image, const std::string& name, const ProjectEntries& entries,
+// The image of the entry a stencil or pattern key names, which takes the entry's bytes (an image
+// keeps its file); an entry that is there but does not decode is added to `unread`.
+bool sourceImageFrom(SourceImage& image, const std::string& name, ProjectEntries& entries,
                      bool keepAlpha, std::vector<UnreadImage>& unread) {
-  const std::vector<uint8_t>* bytes = imageEntry(entries, name);
-  if (!bytes) return false;
+  const auto entry = isPlainEntryName(name) ? entries.find(name) : entries.end();
+  if (entry == entries.end()) return false;
   std::string why;
-  if (loadSourceImage(image, *bytes, lowerExtension(name), keepAlpha, &why)) return true;
+  if (loadSourceImage(image, std::move(entry->second), lowerExtension(name), keepAlpha, &why))
+    return true;
   unread.push_back({name, why});
   return false;
 }
@@ -151,7 +152,7 @@ Model sourceStandIn(const Model& work, const UnwrapSettings& settings) {
 }
 
 // The stencil's keys count only when its image came back.
-StencilState stencilFrom(const IniValues& ini, const ProjectEntries& entries,
+StencilState stencilFrom(const IniValues& ini, ProjectEntries& entries,
                          std::vector<UnreadImage>& unread) {
   StencilState st;
   if (!sourceImageFrom(st.image, ini.text("StencilFile"), entries, true, unread)) return st;
@@ -161,7 +162,7 @@ StencilState stencilFrom(const IniValues& ini, const ProjectEntries& entries,
 }
 
 // The anchor needs both keys, eight fields and a triangle of the model.
-PatternState patternFrom(const IniValues& ini, const ProjectEntries& entries,
+PatternState patternFrom(const IniValues& ini, ProjectEntries& entries,
                          int64_t triangleCount, std::vector<UnreadImage>& unread) {
   PatternState pattern;
   sourceImageFrom(pattern.image, ini.text("PatternFile"), entries, false, unread);
@@ -354,7 +355,7 @@ void addTextureEntry(std::vector<ArchiveEntry>& entries, const std::string& name
 
 }  // namespace
 
-std::optional<ProjectRecord> readProjectEntries(const ProjectEntries& entries,
+std::optional<ProjectRecord> readProjectEntries(ProjectEntries entries,
                                                 const ViewState& shownView) {
   const IniValues ini = iniOf(entries);
   ProjectRecord r;
@@ -413,7 +414,7 @@ std::optional<ProjectRecord> readProjectFile(const std::string& path, const View
     if (auto images = readZipArchive(path, imageNames, limits, &leftOut))
       entries->merge(*images);
 
-  std::optional<ProjectRecord> record = readProjectEntries(*entries, shownView);
+  std::optional<ProjectRecord> record = readProjectEntries(std::move(*entries), shownView);
   error = record ? ProjectReadError::none : ProjectReadError::notAProject;
   if (record)
     for (const std::string& name : leftOut)

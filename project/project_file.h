@@ -116,7 +116,8 @@ using ProjectEntries = std::map<std::string, std::vector<uint8_t>>;
 // shownView: what the 3D window shows now. The camera (without a positive "Dist"), the tool
 // and brush (without "Tool") and the view mode (without "ViewMode") keep its values, except
 // that its "Texture" view mode becomes the first mode; a painted texture shows "Texture".
-std::optional<ProjectRecord> readProjectEntries(const ProjectEntries& entries,
+// The stencil and pattern take their entries' bytes, so a project's images are held once.
+std::optional<ProjectRecord> readProjectEntries(ProjectEntries entries,
                                                 const ViewState& shownView);
 
 enum class ProjectReadError {
