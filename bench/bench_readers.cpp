@@ -1,6 +1,9 @@
-// Reading a model of 60 000 triangles, from memory and from a file, in both formats.
+// Reading a model of 60 000 triangles, from memory and from a file, in both formats; and one
+// face of very many corners.
 #include <benchmark/benchmark.h>
 
+#include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <span>
 #include <string>
@@ -57,6 +60,31 @@ void BM_Parse3ds(benchmark::State& state) {
   report(state, model, bytes.size());
 }
 BENCHMARK(BM_Parse3ds)->Unit(benchmark::kMillisecond);
+
+// One .obj face of n corners on a circle, split by ear clipping: 8 000 corners should take well
+// under a second, 600 000 under ten.
+void BM_ParseObjFaceOfManyCorners(benchmark::State& state) {
+  const auto n = static_cast<int>(state.range(0));
+  const double pi = std::acos(-1.0);
+  std::string text, face = "f";
+  for (int i = 0; i < n; ++i) {
+    char line[64];
+    std::snprintf(line, sizeof line, "v %.7f %.7f 0\n", std::cos(2 * pi * i / n),
+                  std::sin(2 * pi * i / n));
+    text += line;
+    face += " " + std::to_string(i + 1);
+  }
+  text += face + "\n";
+  const std::span<const uint8_t> bytes(reinterpret_cast<const uint8_t*>(text.data()), text.size());
+  Model model;
+  for (auto _ : state) {
+    const ReadResult r = parseObj(bytes, "circle.obj", model, true);
+    benchmark::DoNotOptimize(r.ok);
+  }
+  if (model.triangleCount() != n - 2) state.SkipWithError("the face was not split whole");
+  state.SetItemsProcessed(state.iterations() * n);
+}
+BENCHMARK(BM_ParseObjFaceOfManyCorners)->Arg(8000)->Arg(600000)->Unit(benchmark::kMillisecond);
 
 // The whole path a new project takes, file access included (the file is in the page cache).
 void BM_ReadModelFile(benchmark::State& state, const char* extension) {

@@ -6,8 +6,8 @@
 
 namespace {
 
-// Far-off UVs (tiling or broken files) are held within a million pixels so that a line never
-// takes more than a few million steps.
+// Far-off UVs (tiling or broken files) are held within a million pixels, so every corner has
+// a pixel position; drawLine walks only the part of an edge that lies over the picture.
 constexpr double kFarthest = 1e6;
 
 int pixelOf(double fraction, int size) {

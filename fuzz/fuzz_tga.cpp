@@ -9,6 +9,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string why;
   const std::optional<Image> image = decodeTga({data, size}, kMaxImageSide, &why);
   checkRefusal(image, why);
+  if (image) checkFileLimit(data, size);
   if (image) checkRoundTrip(*image, decodeTga, encodeTga);
   return 0;
 }

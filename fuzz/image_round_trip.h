@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "image/file_limit.h"
 #include "image/image.h"
 
 // The image with every pixel opaque, as an encoder without alpha writes it.
@@ -26,4 +27,17 @@ template <typename Decode, typename Encode>
 void checkRoundTrip(const Image& image, Decode decode, Encode encode) {
   if (decode(encode(image, true), kMaxImageSide, nullptr) != image) std::abort();
   if (decode(encode(image, false), kMaxImageSide, nullptr) != opaqueCopy(image)) std::abort();
+}
+
+// A file that decodes is never given up by ImageFileLimit, whatever the pieces it comes in:
+// aborts when the limit falls below the bytes read so far.
+inline void checkFileLimit(const uint8_t* data, size_t size) {
+  for (size_t piece : {size_t{1} << 16, size_t{61}}) {
+    ImageFileLimit limit(kMaxImageSide);
+    for (size_t n = piece < size ? piece : size; n <= size; n += piece) {
+      if (limit({data, n}) < n) std::abort();
+      if (n == size) break;
+      if (size - n < piece) n = size - piece;
+    }
+  }
 }

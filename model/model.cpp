@@ -52,6 +52,18 @@ void modelToYUp(Model& model) {
   model.zUp = false;
 }
 
+bool usesNonFiniteVertex(const Model& model) {
+  const auto finite = [](const Vertex& v) {
+    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z) &&
+           std::isfinite(v.u) && std::isfinite(v.v);
+  };
+  for (const Triangle& t : model.triangles)
+    for (int32_t c : {t.cornerA, t.cornerB, t.cornerC})
+      if (c >= 0 && static_cast<size_t>(c) < model.vertices.size() && !finite(model.vertices[c]))
+        return true;
+  return false;
+}
+
 void modelStoreLayers(Model& source, const Model& work) {
   if (source.triangleCount() != work.triangleCount()) return;
   source.layerNames = work.layerNames;

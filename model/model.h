@@ -67,6 +67,10 @@ void modelEnsureLayer(Model& model);
 void modelCopy(Model& dest, const Model& src);
 // Turns a Z-up model to Y-up (y = z, z = -y) once; does nothing when zUp is already off.
 void modelToYUp(Model& model);
+// Whether a triangle has a corner whose position or UV is not a finite number (NaN or
+// infinite): nothing can measure, show or paint such a model. Corners outside the vertex
+// list are not looked at.
+bool usesNonFiniteVertex(const Model& model);
 // Copies the layer names and every triangle's layer from work back to source, so a later
 // re-unwrap keeps layer edits. Only when both have the same number of triangles.
 void modelStoreLayers(Model& source, const Model& work);

@@ -8,6 +8,8 @@
 namespace {
 
 const char* const kInvalid = "Geen geldig .3ds-bestand";
+// A point or mapping coordinate that is NaN or infinite, used by a face.
+const char* const kInvalidCoordinates = "Ongeldige coördinaten in ";
 
 // Parses one file. Offsets are size_t; every read is checked against the end of the chunk it
 // belongs to, so nothing a file claims can move a read outside the buffer.
@@ -165,6 +167,10 @@ ReadResult parse3ds(std::span<const uint8_t> bytes, const std::string& path, Mod
   model.zUp = true;
   modelEnsureLayer(model);
   if (model.triangles.empty()) return {false, "Geen driehoeken gevonden in " + path};
+  if (usesNonFiniteVertex(model)) {
+    modelClear(model);
+    return {false, kInvalidCoordinates + path};
+  }
   return {true, ""};
 }
 

@@ -15,7 +15,9 @@ struct ReadResult {
 
 // Binary .3ds: every triangle mesh becomes triangles of the model, each named object a layer,
 // each face material group a material. Leaves zUp on. A face that names a vertex outside its
-// mesh makes the file invalid. `path` is only used in messages.
+// mesh makes the file invalid; one whose point or mapping coordinate is not a finite number
+// is refused with "Ongeldige coördinaten in " and the path. (The .obj reader reads such
+// numbers as 0.) `path` is only used in messages.
 ReadResult parse3ds(std::span<const uint8_t> bytes, const std::string& path, Model& model);
 ReadResult read3ds(const std::string& path, Model& model);
 

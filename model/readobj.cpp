@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "base/file_io.h"
+#include "model/ear_clip.h"
 #include "model/readers.h"
 
 namespace {
@@ -41,16 +42,6 @@ int64_t resolveReference(std::string_view s, int64_t count) {
   return index < 0 ? kNone : index;
 }
 
-struct Point2 {
-  double x, y;
-};
-
-bool samePoint(const Point2& p, const Point2& q) { return p.x == q.x && p.y == q.y; }
-
-double cross(const Point2& origin, const Point2& p, const Point2& q) {
-  return (p.x - origin.x) * (q.y - origin.y) - (p.y - origin.y) * (q.x - origin.x);
-}
-
 // Splits one face into triangles: n > 3 corners by ear clipping in the polygon's plane.
 void triangulate(Model& model, const std::vector<int32_t>& corners, int32_t material,
                  int32_t layer) {
@@ -81,42 +72,8 @@ void triangulate(Model& model, const std::vector<int32_t>& corners, int32_t mate
     else
       p[i] = {v.x, v.y};
   }
-  double area = 0;
-  for (size_t i = 0; i < n; ++i) {
-    const size_t j = (i + 1) % n;
-    area += p[i].x * p[j].y - p[j].x * p[i].y;
-  }
-  const double s = area >= 0 ? 1.0 : -1.0;
-
-  std::vector<size_t> remaining(n);
-  for (size_t i = 0; i < n; ++i) remaining[i] = i;
-  while (remaining.size() > 3) {
-    const size_t m = remaining.size();
-    bool clipped = false;
-    for (size_t i = 0; i < m && !clipped; ++i) {
-      const size_t a = remaining[(i + m - 1) % m], b = remaining[i], c = remaining[(i + 1) % m];
-      if (s * cross(p[a], p[b], p[c]) <= 0) continue;
-      // No other corner may lie in the ear, not even on its border. Corners at the ear's own
-      // points do not count: a keyhole edge cut in to a hole visits both its ends twice.
-      bool empty = true;
-      for (size_t q : remaining) {
-        if (samePoint(p[q], p[a]) || samePoint(p[q], p[b]) || samePoint(p[q], p[c])) continue;
-        if (s * cross(p[a], p[b], p[q]) >= 0 && s * cross(p[b], p[c], p[q]) >= 0 &&
-            s * cross(p[c], p[a], p[q]) >= 0) {
-          empty = false;
-          break;
-        }
-      }
-      if (!empty) continue;
-      modelAddTriangle(model, corners[a], corners[b], corners[c], material, layer);
-      remaining.erase(remaining.begin() + static_cast<std::ptrdiff_t>(i));
-      clipped = true;
-    }
-    if (!clipped) break;  // degenerate or self-intersecting: fan what is left
-  }
-  for (size_t k = 1; k + 1 < remaining.size(); ++k)
-    modelAddTriangle(model, corners[remaining[0]], corners[remaining[k]],
-                     corners[remaining[k + 1]], material, layer);
+  for (const auto& [a, b, c] : clipEars(p))
+    modelAddTriangle(model, corners[a], corners[b], corners[c], material, layer);
 }
 
 }  // namespace

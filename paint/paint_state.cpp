@@ -8,7 +8,7 @@
 bool loadSourceImage(SourceImage& image, std::vector<uint8_t> bytes, const std::string& ext,
                      bool keepAlpha, std::string* why) {
   try {
-    std::optional<Image> decoded = decodeImage(bytes, kMaxImageSide, why);
+    std::optional<Image> decoded = decodeImage(bytes, kMaxSourceImageSide, why);
     if (!decoded) return false;
     if (!keepAlpha) dropAlpha(decoded->pixels);
     image.pixels = std::move(*decoded);

@@ -90,9 +90,13 @@ struct PatternState {
   bool operator==(const PatternState&) const = default;
 };
 
+// The largest side of a stencil or pattern image: far more than the view shows of one, and it
+// bounds what a project's images may cost on opening (the file is kept besides the pixels).
+inline constexpr int kMaxSourceImageSide = 4096;
+
 // Decodes a stencil (alpha kept) or pattern (alpha bits cleared) from file bytes. False, leaving
 // `image` unchanged, when the bytes are no image, a truncated one, or one with a side beyond
-// kMaxImageSide, or when there is not enough memory for it; `why`, when given, then receives
+// kMaxSourceImageSide, or when there is not enough memory for it; `why`, when given, then receives
 // the reason for the user.
 bool loadSourceImage(SourceImage& image, std::vector<uint8_t> bytes, const std::string& ext,
                      bool keepAlpha, std::string* why = nullptr);

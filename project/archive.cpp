@@ -41,6 +41,15 @@ bool addEntry(archive* a, const ArchiveEntry& entry) {
   return archive_write_finish_entry(a) == ARCHIVE_OK;
 }
 
+// Room for the whole entry after its first piece, so that a big one is not copied as it grows:
+// the size the archive states, within what its limit allows then (room only: memory is taken
+// as the data arrives).
+size_t statedSize(archive_entry* header, size_t most) {
+  if (!archive_entry_size_is_set(header) || archive_entry_size(header) < 0) return 0;
+  return static_cast<size_t>(
+      std::min<uint64_t>(static_cast<uint64_t>(archive_entry_size(header)), most));
+}
+
 std::optional<std::map<std::string, std::vector<uint8_t>>> readEntries(
     archive* a, const std::vector<std::string>& wanted, const EntryLimits& limits,
     std::vector<std::string>* leftOut) {
@@ -72,10 +81,12 @@ std::optional<std::map<std::string, std::vector<uint8_t>>> readEntries(
         break;
       }
       bytes.insert(bytes.end(), buffer, buffer + n);
-      if (bytes.size() > limit(bytes)) {
+      const size_t most = limit(bytes);
+      if (bytes.size() > most) {
         good = false;
         break;
       }
+      if (bytes.size() == static_cast<size_t>(n)) bytes.reserve(statedSize(header, most));
     }
     if (!good) {  // a broken entry is left out; a broken archive ends at the next header
       if (leftOut) leftOut->push_back(name);

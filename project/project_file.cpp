@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <new>
 
 #include "base/file_io.h"
 #include "base/number_text.h"
 #include "base/text_fields.h"
+#include "image/file_limit.h"
 #include "project/project_ini.h"
 #include "paint/settings_tables.h"
 #include "project/snapshot.h"
@@ -14,22 +16,6 @@
 #include "unwrap/unwrap_settings.h"
 
 namespace {
-
-// A PNG starts with its signature and its header: sides, then bit depth and colour type. Its
-// pixel data, deflated, takes at most about as much as 16-bit RGBA rows with their filter
-// bytes (deflate's stored blocks add 5 bytes in 65535); the rest is room for other chunks.
-size_t pngSizeLimit(std::span<const uint8_t> head) {
-  static constexpr uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
-  if (std::memcmp(head.data(), kSignature, std::min<size_t>(head.size(), 8)) != 0) return 0;
-  if (head.size() < 24) return kMaxEntryBytes;
-  auto side = [&](size_t at) {
-    const uint64_t value = uint64_t{head[at]} << 24 | uint64_t{head[at + 1]} << 16 |
-                           uint64_t{head[at + 2]} << 8 | head[at + 3];
-    return std::min<uint64_t>(value, kMaxImageSide);
-  };
-  const uint64_t raw = side(20) * (1 + 8 * side(16));
-  return static_cast<size_t>(raw + raw / 64 + (uint64_t{16} << 20));
-}
 
 // The entries every project may have; the stencil and pattern are named by project.ini. The
 // last two hold the layout and texture from before a layout change under way.
@@ -40,24 +26,6 @@ const std::vector<std::string> kFixedEntries = {"project.ini",      "source.bin"
 const std::vector<uint8_t>* entryOf(const ProjectEntries& entries, const std::string& name) {
   const auto it = entries.find(name);
   return it == entries.end() ? nullptr : &it->second;
-}
-
-// A stencil or pattern file is given up at once when its first bytes cannot begin an image the
-// decoders take (decoding them fails for another reason than their end); otherwise it may be
-// any image file up to kMaxEntryBytes.
-EntryLimit imageFileLimit() {
-  return [checked = false](std::span<const uint8_t> head) mutable {
-    if (!checked) {
-      checked = true;
-      std::string why;
-      try {
-        if (!decodeImage(head, kMaxImageSide, &why) && why != kImageCutShort) return size_t{0};
-      } catch (const std::bad_alloc&) {
-        // No memory to try now; the full decode later decides.
-      }
-    }
-    return kMaxEntryBytes;
-  };
 }
 
 // project.ini is text without a zero byte, and even with a colour, hidden and locked field for
@@ -72,14 +40,16 @@ EntryLimit settingsTextLimit() {
 }
 
 // How far each entry is read: a model snapshot as far as its own counts and lengths reach,
-// the texture as far as a PNG of its declared size (within kMaxImageSide) can need, the
-// settings text as long as it is text, the stencil and pattern as long as they may be images.
-EntryLimit entryLimit(const std::string& name) {
+// the settings text as long as it is text, an image as far as an image of its declared size
+// can need (a stencil or pattern within kMaxSourceImageSide). Why an image entry was given up
+// goes to *why.
+EntryLimit entryLimit(const std::string& name, std::shared_ptr<std::string> why) {
   if (name == "source.bin" || name == "model.bin" || name == "model_before.bin")
     return SnapshotSizeLimit(kMaxEntryBytes);
   if (name == "project.ini") return settingsTextLimit();
-  if (name == "texture.png" || name == "texture_before.png") return pngSizeLimit;
-  return imageFileLimit();
+  if (name == "texture.png" || name == "texture_before.png")
+    return ImageFileLimit(kMaxImageSide, std::move(why));
+  return ImageFileLimit(kMaxSourceImageSide, std::move(why));
 }
 
 IniValues iniOf(const ProjectEntries& entries) {
@@ -87,12 +57,6 @@ IniValues iniOf(const ProjectEntries& entries) {
   return IniValues(bytes ? std::string_view(reinterpret_cast<const char*>(bytes->data()),
                                             bytes->size())
                          : std::string_view());
-}
-
-// The entry a stencil or pattern key names, when the name can only be an entry at the
-// archive's top level.
-const std::vector<uint8_t>* imageEntry(const ProjectEntries& entries, const std::string& name) {
-  return isPlainEntryName(name) ? entryOf(entries, name) : nullptr;
 }
 
 // ---- Reading: each value brought into the range of its control ----------------------------
@@ -153,14 +117,15 @@ Image textureFrom(const ProjectEntries& entries, const std::string& name,
   return std::move(*image);
 }
 
-// The image of the entry a stencil or pattern key names; an entry that is there but does not
-// decode is added to `unread`.
-bool sourceImageFrom(SourceImage& image, const std::string& name, const ProjectEntries& entries,
+// The image of the entry a stencil or pattern key names, which takes the entry's bytes (an image
+// keeps its file); an entry that is there but does not decode is added to `unread`.
+bool sourceImageFrom(SourceImage& image, const std::string& name, ProjectEntries& entries,
                      bool keepAlpha, std::vector<UnreadImage>& unread) {
-  const std::vector<uint8_t>* bytes = imageEntry(entries, name);
-  if (!bytes) return false;
+  const auto entry = isPlainEntryName(name) ? entries.find(name) : entries.end();
+  if (entry == entries.end()) return false;
   std::string why;
-  if (loadSourceImage(image, *bytes, lowerExtension(name), keepAlpha, &why)) return true;
+  if (loadSourceImage(image, std::move(entry->second), lowerExtension(name), keepAlpha, &why))
+    return true;
   unread.push_back({name, why});
   return false;
 }
@@ -181,7 +146,7 @@ Model sourceStandIn(const Model& work, const UnwrapSettings& settings) {
 }
 
 // The stencil's keys count only when its image came back.
-StencilState stencilFrom(const IniValues& ini, const ProjectEntries& entries,
+StencilState stencilFrom(const IniValues& ini, ProjectEntries& entries,
                          std::vector<UnreadImage>& unread) {
   StencilState st;
   if (!sourceImageFrom(st.image, ini.text("StencilFile"), entries, true, unread)) return st;
@@ -191,7 +156,7 @@ StencilState stencilFrom(const IniValues& ini, const ProjectEntries& entries,
 }
 
 // The anchor needs both keys, eight fields and a triangle of the model.
-PatternState patternFrom(const IniValues& ini, const ProjectEntries& entries,
+PatternState patternFrom(const IniValues& ini, ProjectEntries& entries,
                          int64_t triangleCount, std::vector<UnreadImage>& unread) {
   PatternState pattern;
   sourceImageFrom(pattern.image, ini.text("PatternFile"), entries, false, unread);
@@ -393,7 +358,7 @@ bool isProjectPath(const std::string& path) {
   return ext == "qmap" || ext == "bak";
 }
 
-std::optional<ProjectRecord> readProjectEntries(const ProjectEntries& entries,
+std::optional<ProjectRecord> readProjectEntries(ProjectEntries entries,
                                                 const ViewState& shownView) {
   const IniValues ini = iniOf(entries);
   ProjectRecord r;
@@ -432,7 +397,13 @@ std::optional<ProjectRecord> readProjectEntries(const ProjectEntries& entries,
 std::optional<ProjectRecord> readProjectFile(const std::string& path, const ViewState& shownView,
                                              ProjectReadError& error) {
   std::vector<std::string> leftOut;
-  std::optional<ProjectEntries> entries = readZipArchive(path, kFixedEntries, entryLimit, &leftOut);
+  std::map<std::string, std::shared_ptr<std::string>> reasons;  // why an entry was given up
+  const EntryLimits limits = [&reasons](const std::string& name) {
+    auto& why = reasons[name];
+    why = std::make_shared<std::string>();
+    return entryLimit(name, why);
+  };
+  std::optional<ProjectEntries> entries = readZipArchive(path, kFixedEntries, limits, &leftOut);
   if (!entries) {
     error = ProjectReadError::cannotOpen;
     return std::nullopt;
@@ -443,16 +414,18 @@ std::optional<ProjectRecord> readProjectFile(const std::string& path, const View
   for (const std::string& name : {ini.text("StencilFile"), ini.text("PatternFile")})
     if (isPlainEntryName(name)) imageNames.push_back(name);
   if (!imageNames.empty())
-    if (auto images = readZipArchive(path, imageNames, entryLimit, &leftOut))
+    if (auto images = readZipArchive(path, imageNames, limits, &leftOut))
       entries->merge(*images);
 
-  std::optional<ProjectRecord> record = readProjectEntries(*entries, shownView);
+  std::optional<ProjectRecord> record = readProjectEntries(std::move(*entries), shownView);
   error = record ? ProjectReadError::none : ProjectReadError::notAProject;
   if (record)
     for (const std::string& name : leftOut)
       if (name == "texture.png" || std::find(imageNames.begin(), imageNames.end(), name) !=
-                                       imageNames.end())
-        record->unreadImages.push_back({name, "the entry is damaged or too large"});
+                                       imageNames.end()) {
+        const std::string& why = *reasons[name];
+        record->unreadImages.push_back({name, why.empty() ? "the entry is damaged or too large" : why});
+      }
   return record;
 }
 

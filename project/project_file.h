@@ -113,15 +113,17 @@ using ProjectEntries = std::map<std::string, std::vector<uint8_t>>;
 // materials and layers, turned back to Z-up when the settings say the model is Z-up, so that
 // the next unwrap shows it as before. An undecodable "texture.png" gives no texture; a stencil
 // or pattern comes from the entry its key names, and the stencil's keys count only when its
-// image decodes; an image entry that is there but does not decode (no image sides
-// beyond kMaxImageSide) is listed in unreadImages. Values outside the range of their control
+// image decodes; an image entry that is there but does not decode (no texture sides beyond
+// kMaxImageSide, no stencil or pattern sides beyond kMaxSourceImageSide) is listed in
+// unreadImages. Values outside the range of their control
 // are brought into it.
 // A layout change comes back only with "LayoutChanging" set and a readable "model_before.bin"
 // of as many triangles as "model.bin"; otherwise the project opens as one saved without it.
 // shownView: what the 3D window shows now. The camera (without a positive "Dist"), the tool
 // and brush (without "Tool") and the view mode (without "ViewMode") keep its values, except
 // that its "Texture" view mode becomes the first mode; a painted texture shows "Texture".
-std::optional<ProjectRecord> readProjectEntries(const ProjectEntries& entries,
+// The stencil and pattern take their entries' bytes, so a project's images are held once.
+std::optional<ProjectRecord> readProjectEntries(ProjectEntries entries,
                                                 const ViewState& shownView);
 
 enum class ProjectReadError {
@@ -131,7 +133,7 @@ enum class ProjectReadError {
 };
 // readProjectEntries on the archive at `path`, reading only the entries a project uses, and
 // each only as far as it can still be valid (an image entry left out for that is listed in
-// unreadImages). On nullopt, `error` says why.
+// unreadImages, with the reason: its sides, its damage, more data than its image can need). On nullopt, `error` says why.
 std::optional<ProjectRecord> readProjectFile(const std::string& path, const ViewState& shownView,
                                              ProjectReadError& error);
 

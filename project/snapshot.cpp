@@ -212,7 +212,7 @@ bool readModelSnapshot(Model& model, std::span<const uint8_t> bytes) {
     }
   }
   modelEnsureLayer(m);
-  if (!trianglesInRange(m)) return false;
+  if (!trianglesInRange(m) || usesNonFiniteVertex(m)) return false;
   model = std::move(m);
   return true;
 }

@@ -19,7 +19,8 @@ std::vector<uint8_t> writeModelSnapshot(const Model& model);
 // Every count and length is checked against the block. A block with more vertices than three
 // per triangle is refused (a few bytes of a compressed archive could otherwise claim
 // gigabytes of vertices), and so is one whose triangles name a vertex or material outside
-// their lists, so nothing later reads outside an array. On failure `model` is left as it was.
+// their lists, so nothing later reads outside an array, or use a position or UV that is NaN
+// or infinite, which nothing could show, paint or measure. On failure `model` is left as it was.
 bool readModelSnapshot(Model& model, std::span<const uint8_t> bytes);
 
 // The most bytes a valid block beginning with `head` can have, for a reader that takes the

@@ -9,12 +9,16 @@
 #include <filesystem>
 #include <functional>
 #include <initializer_list>
+#include <memory>
+#include <random>
 #include <string>
 
 #include <jpeglib.h>
 #include <zlib.h>
 
 #include "base/file_io.h"
+#include "image/draw.h"
+#include "image/file_limit.h"
 #include "image/image.h"
 #include "tests/byte_writer.h"
 #include "tests/temp_folder.h"
@@ -782,6 +786,109 @@ TEST(SavePicture, FailsWithoutWritingForBadInput) {
   EXPECT_FALSE(fs::exists(dir.path("short.png")));
   EXPECT_FALSE(savePicture(dir.path("no/such/dir/a.png"), pixels, 3, 2));
   EXPECT_FALSE(loadImage(dir.path("missing.png")));
+}
+
+// The line as a walk from one end to the other, pixel by pixel.
+void drawLineByWalking(Image& image, int x0, int y0, int x1, int y1, uint32_t colour) {
+  const int64_t dx = std::abs(int64_t{x1} - x0), dy = -std::abs(int64_t{y1} - y0);
+  const int sx = x0 < x1 ? 1 : -1, sy = y0 < y1 ? 1 : -1;
+  int64_t error = dx + dy, x = x0, y = y0;
+  for (;;) {
+    if (x >= 0 && y >= 0 && x < image.width && y < image.height) image.at(int(x), int(y)) = colour;
+    if (x == x1 && y == y1) return;
+    const int64_t e2 = 2 * error;
+    if (e2 >= dy) error += dy, x += sx;
+    if (e2 <= dx) error += dx, y += sy;
+  }
+}
+
+// Lines that start or end far off the picture draw exactly the pixels of the whole walk.
+TEST(Draw, LinesFromFarOffDrawTheWalksPixels) {
+  std::mt19937 random(3);
+  for (int round = 0; round < 20000; ++round) {
+    const int range = round % 3 == 0 ? 40 : round % 3 == 1 ? 400 : 20000;
+    std::uniform_int_distribution<int> coordinate(-range, range);
+    const int w = 1 + int(random() % 50), h = 1 + int(random() % 50);
+    const int x0 = coordinate(random), y0 = coordinate(random);
+    int x1 = coordinate(random), y1 = coordinate(random);
+    if (round % 7 == 0) x1 = x0;
+    if (round % 11 == 0) y1 = y0;
+    if (round % 13 == 0) x1 = x0 + (y1 - y0);
+    Image walked(w, h, 0), drawn(w, h, 0);
+    drawLineByWalking(walked, x0, y0, x1, y1, 1);
+    drawLine(drawn, x0, y0, x1, y1, 1);
+    ASSERT_EQ(drawn, walked) << w << "x" << h << ": " << x0 << "," << y0 << " " << x1 << "," << y1;
+  }
+  // Ends billions of pixels away: the diagonal through the picture.
+  Image far(8, 8, 0);
+  drawLine(far, -2000000000, -2000000000, 2000000000, 2000000000, 1);
+  for (int k = 0; k < 8; ++k) EXPECT_EQ(far.at(k, k), 1u) << k;
+  EXPECT_EQ(std::count(far.pixels.begin(), far.pixels.end(), 1u), 8);
+}
+
+// The bytes of a PNG file: signature, header, then `chunks` as given.
+std::vector<uint8_t> pngStart(uint32_t w, uint32_t h, const std::vector<uint8_t>& chunks = {}) {
+  std::vector<uint8_t> b = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A, 0, 0, 0, 13,
+                            'I',  'H', 'D', 'R'};
+  for (uint32_t side : {w, h})
+    for (int k = 3; k >= 0; --k) b.push_back(uint8_t(side >> (8 * k)));
+  for (uint8_t v : {8, 2, 0, 0, 0}) b.push_back(v);  // RGB, 8 bits
+  const uLong crc = crc32(0, b.data() + 12, 17);
+  for (int k = 3; k >= 0; --k) b.push_back(uint8_t(crc >> (8 * k)));
+  b.insert(b.end(), chunks.begin(), chunks.end());
+  return b;
+}
+std::vector<uint8_t> pngChunk(const char* type, uint32_t length) {
+  std::vector<uint8_t> b;
+  for (int k = 3; k >= 0; --k) b.push_back(uint8_t(length >> (8 * k)));
+  b.insert(b.end(), type, type + 4);
+  return b;
+}
+
+// An image file read in pieces is given up as soon as its bytes show it cannot be an image the
+// reader takes, with the reason; one that can be goes on.
+TEST(ImageFileLimit, GivesUpAsSoonAsTheBytesCannotBeTheImage) {
+  struct Case {
+    const char* name;
+    std::vector<uint8_t> head;
+    int maxSide;
+    std::string why;  // empty: may still be an image
+  };
+  const Case cases[] = {
+      {"header, then zeros", pngStart(8192, 8192, std::vector<uint8_t>(4096, 0)), 8192,
+       "the file is damaged"},
+      {"sides beyond the limit", pngStart(8192, 8192, pngChunk("IDAT", 1000)), 4096,
+       "larger than 4096 pixels"},
+      {"more pixel data than 64 x 64 RGB can need", pngStart(64, 64, pngChunk("IDAT", 3 << 20)),
+       4096, "it holds more data than an image of its size"},
+      {"other chunks beyond 16 MiB", pngStart(64, 64, pngChunk("prVt", 17 << 20)), 4096,
+       "it holds more data than an image of its size"},
+      {"pixel data a deflated 4096 x 4096 RGB image may have", pngStart(4096, 4096,
+       pngChunk("IDAT", 50 << 20)), 4096, ""},
+      {"not an image", std::vector<uint8_t>(64, 'x'), 4096, "not a PNG, JPEG, TGA or BMP image"},
+  };
+  for (const Case& c : cases) {
+    auto why = std::make_shared<std::string>();
+    ImageFileLimit limit(c.maxSide, why);
+    const size_t most = limit(c.head);
+    EXPECT_EQ(*why, c.why) << c.name;
+    if (c.why.empty())
+      EXPECT_GT(most, c.head.size()) << c.name;
+    else
+      EXPECT_EQ(most, 0u) << c.name;
+  }
+}
+
+// A whole file ends the walk: its end is where it may stop, and the pieces can come in any
+// size.
+TEST(ImageFileLimit, AWholePngEndsAtItsEnd) {
+  const std::vector<uint8_t> png = encodePng(Image(300, 200, rgba(10, 200, 30)), false);
+  ImageFileLimit limit(4096);
+  size_t most = 0;
+  for (size_t n = 1; n <= png.size(); n += 7) most = limit(std::span(png).first(n));
+  most = limit(png);
+  EXPECT_GE(most, png.size());
+  EXPECT_LE(most, png.size() + (size_t{1} << 20));
 }
 
 }  // namespace

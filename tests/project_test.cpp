@@ -3,6 +3,8 @@
 #include <filesystem>
 #include <functional>
 
+#include <zlib.h>
+
 #include "image/image.h"
 #include "project/archive.h"
 #include "unwrap/unwrap_settings.h"
@@ -287,6 +289,11 @@ TEST(ProjectFile, RefusedAndMissingEntries) {
             (std::vector<UnreadImage>{{"texture.png", "larger than 8192 pixels"},
                                       {"stencil.tga", "not a PNG, JPEG, TGA or BMP image"}}));
   EXPECT_TRUE(readProjectEntries(good, ViewState{})->unreadImages.empty());
+  // A stencil or pattern is held with its file: no side may exceed kMaxSourceImageSide.
+  ProjectEntries wideStencil = good;
+  wideStencil["stencil.tga"] = encodeTga(Image(kMaxSourceImageSide + 1, 1), true);
+  EXPECT_EQ(readProjectEntries(wideStencil, ViewState{})->unreadImages,
+            (std::vector<UnreadImage>{{"stencil.tga", "larger than 4096 pixels"}}));
   const auto noStencil = readProjectEntries(without("stencil.tga"), ViewState{});
   ASSERT_TRUE(noStencil);
   EXPECT_EQ(noStencil->stencil, StencilState{});
@@ -409,24 +416,48 @@ TEST(ProjectFile, ALayoutChangeThatDoesNotFitIsDropped) {
   EXPECT_EQ(c.before.layers.color, (std::vector<uint32_t>{layerDefaultColor(0), 0xFFu, layerDefaultColor(2)}));
 }
 
-// An entry is read only as far as it can be valid: a texture.png that is no PNG is given up
-// after its first bytes and reported, and a model.bin that declares more vertices than its
-// triangles' corners makes no project.
+// The start of a PNG file whose header claims w x h RGB pixels.
+std::vector<uint8_t> pngHeader(uint32_t w, uint32_t h) {
+  std::vector<uint8_t> b = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A, 0, 0, 0, 13,
+                            'I',  'H', 'D', 'R'};
+  for (uint32_t side : {w, h})
+    for (int k = 3; k >= 0; --k) b.push_back(static_cast<uint8_t>(side >> (8 * k)));
+  for (uint8_t v : {8, 2, 0, 0, 0}) b.push_back(v);
+  const uLong crc = crc32(0, b.data() + 12, 17);
+  for (int k = 3; k >= 0; --k) b.push_back(static_cast<uint8_t>(crc >> (8 * k)));
+  return b;
+}
+
+// An entry is read only as far as it can be valid: a texture.png that claims 8192 x 8192
+// pixels but goes on with zeros, and a stencil that claims more than a stencil may have, are
+// given up after their first bytes and reported with the reason; a model.bin that declares more
+// vertices than its triangles' corners makes no project.
 TEST(ProjectFile, EntriesAreReadOnlyAsFarAsTheyCanBeValid) {
   const std::string path = (std::filesystem::temp_directory_path() /
                             ("quillmap_limits_" + std::to_string(::getpid()) + ".qmap"))
                                .string();
   std::vector<ArchiveEntry> entries = writeProjectEntries(everyValueSet());
-  for (ArchiveEntry& e : entries)
-    if (e.name == "texture.png") e.bytes.assign(size_t{4} << 20, 0);
+  for (ArchiveEntry& e : entries) {
+    if (e.name == "texture.png") {
+      e.bytes = pngHeader(8192, 8192);
+      e.bytes.resize(e.bytes.size() + (size_t{64} << 20), 0);
+    }
+    if (e.name == "stencil.tga") {  // pixel data follows, as much as it claims
+      e.bytes = pngHeader(8192, 8192);
+      e.bytes.insert(e.bytes.end(), {0x40, 0, 0, 0, 'I', 'D', 'A', 'T'});
+      e.bytes.resize(e.bytes.size() + (size_t{64} << 20), 1);
+    }
+  }
   ASSERT_EQ(writeZipArchive(path, entries), ArchiveWrite::ok);
   ProjectReadError error = ProjectReadError::none;
   const auto r = readProjectFile(path, ViewState{}, error);
   ASSERT_TRUE(r);
   EXPECT_TRUE(r->texture.empty());
+  EXPECT_FALSE(r->stencil.image.loaded());
   EXPECT_EQ(r->unreadImages,
-            (std::vector<UnreadImage>{{"texture.png", "the entry is damaged or too large"}}));
-  EXPECT_EQ(r->stencil, everyValueSet().stencil);
+            (std::vector<UnreadImage>{{"texture.png", "the file is damaged"},
+                                      {"stencil.tga", "larger than 4096 pixels"}}));
+  EXPECT_EQ(r->pattern, everyValueSet().pattern);
 
   std::vector<uint8_t> manyVertices = writeModelSnapshot(Model{});
   manyVertices[8] = 0x40;  // 64 vertices, no triangle

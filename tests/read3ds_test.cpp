@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <initializer_list>
 
@@ -79,6 +80,20 @@ Bytes squareMesh(const Bytes& extra = {}) {
 }
 
 ReadResult parse(const Bytes& bytes, Model& model) { return parse3ds(bytes, "box.3ds", model); }
+
+// A list of three points, (0, 0, 0) .. (2, 2, 2), one coordinate of the middle one replaced.
+Bytes pointsWith(int coordinate, float value) {
+  Bytes b;
+  put16le(b, 3);
+  for (int i = 0; i < 9; ++i) putFloatLe(b, i == 3 + coordinate ? value : float(i / 3));
+  return chunk(0x4110, b);
+}
+Bytes mappingWith(float value) {  // (0, 0), (value, 0), (1, 1)
+  Bytes b;
+  put16le(b, 3);
+  for (float f : {0.0f, 0.0f, value, 0.0f, 1.0f, 1.0f}) putFloatLe(b, f);
+  return chunk(0x4140, b);
+}
 
 TEST(Read3ds, ObjectsBecomeLayersAndMeshesConcatenate) {
   Model m;
@@ -173,6 +188,14 @@ TEST(Read3ds, Failures) {
       {"only the main chunk", header, "Geen driehoeken gevonden in box.3ds", false},
       {"vertices without faces", file(object("A", mesh(vertexList(3)))),
        "Geen driehoeken gevonden in box.3ds", false},
+      {"NaN point", file(object("A", mesh(join({pointsWith(1, NAN), faceList({{0, 1, 2}})})))),
+       "Ongeldige coördinaten in box.3ds", true},
+      {"infinite point", file(object("A", mesh(join({pointsWith(2, -INFINITY),
+                                                       faceList({{0, 1, 2}})})))),
+       "Ongeldige coördinaten in box.3ds", true},
+      {"infinite mapping coordinate",
+       file(object("A", mesh(join({vertexList(3), mappingWith(INFINITY), faceList({{0, 1, 2}})})))),
+       "Ongeldige coördinaten in box.3ds", true},
       {"face list count beyond its chunk",
        file(object("A", mesh(join({vertexList(3), chunk(0x4120, Bytes{200, 0})})))),
        "Geen driehoeken gevonden in box.3ds", false},

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <random>
 
+#include "model/ear_clip.h"
 #include "model/readers.h"
 
 namespace {
@@ -284,6 +287,87 @@ TEST(ReadObj, LenientNumbers) {
   Model m;
   ASSERT_TRUE(parse("v 1.5e1 abc 2x\nv 1 0 0 1 0.5 0.5\nv 0 1 0\nf 1 2 3\n", m).ok);
   EXPECT_EQ(m.vertices[0], (Vertex{15, 0, 2, 0, 0}));
+}
+
+// The ear clipping as one plain scan per ear: the first corner in polygon order that is an
+// ear is cut, then the scan starts again. The reader's search must give the same triangles.
+std::vector<std::array<uint32_t, 3>> clipEarsByScanning(const std::vector<Point2>& p) {
+  auto cross2 = [](const Point2& o, const Point2& a, const Point2& b) {
+    return (a.x - o.x) * (b.y - o.y) - (a.y - o.y) * (b.x - o.x);
+  };
+  auto same = [](const Point2& a, const Point2& b) { return a.x == b.x && a.y == b.y; };
+  double area = 0;
+  for (size_t i = 0; i < p.size(); ++i) {
+    const size_t j = (i + 1) % p.size();
+    area += p[i].x * p[j].y - p[j].x * p[i].y;
+  }
+  const double s = area >= 0 ? 1 : -1;
+  std::vector<std::array<uint32_t, 3>> out;
+  std::vector<uint32_t> left(p.size());
+  for (uint32_t i = 0; i < left.size(); ++i) left[i] = i;
+  for (bool cut = true; cut && left.size() > 3;) {
+    cut = false;
+    const size_t m = left.size();
+    for (size_t i = 0; i < m && !cut; ++i) {
+      const uint32_t a = left[(i + m - 1) % m], b = left[i], c = left[(i + 1) % m];
+      if (s * cross2(p[a], p[b], p[c]) <= 0) continue;
+      const bool blocked = std::any_of(left.begin(), left.end(), [&](uint32_t q) {
+        return !same(p[q], p[a]) && !same(p[q], p[b]) && !same(p[q], p[c]) &&
+               s * cross2(p[a], p[b], p[q]) >= 0 && s * cross2(p[b], p[c], p[q]) >= 0 &&
+               s * cross2(p[c], p[a], p[q]) >= 0;
+      });
+      if (blocked) continue;
+      out.push_back({a, b, c});
+      left.erase(left.begin() + static_cast<std::ptrdiff_t>(i));
+      cut = true;
+    }
+  }
+  for (size_t k = 1; k + 1 < left.size(); ++k) out.push_back({left[0], left[k], left[k + 1]});
+  return out;
+}
+
+// Polygons of every kind: stars, zigzags, self-crossing ones, points on a small grid with
+// repeated and collinear corners, a tiny circle far from the origin (rounding at its worst).
+TEST(EarClip, SameTrianglesAsThePlainScan) {
+  std::mt19937 random(7);
+  const double pi = std::acos(-1.0);
+  for (int round = 0; round < 3000; ++round) {
+    const int n = 4 + static_cast<int>(random() % 40), kind = round % 5;
+    std::vector<Point2> p(n);
+    for (int i = 0; i < n; ++i) {
+      const double angle = 2 * pi * i / n, r = 1 + (random() % 1000) / 1250.0;
+      switch (kind) {
+        case 0: p[i] = {double(random() % 5), double(random() % 5)}; break;
+        case 1: p[i] = {r * std::cos(angle), r * std::sin(angle)}; break;
+        case 2: p[i] = {(random() % 100000) / 1000.0, (random() % 100000) / 1000.0}; break;
+        case 3: p[i] = {double(i % 7), double(i * 3 % 5)}; break;
+        default:
+          p[i] = {double(float(1e4 + 1e-3 * r * std::cos(angle))),
+                  double(float(1e-3 * r * std::sin(angle)))};
+      }
+    }
+    if (round % 4 == 0)
+      for (int k = 0; k < n / 3; ++k) p[random() % n] = p[random() % n];
+    ASSERT_EQ(clipEars(p), clipEarsByScanning(p)) << "round " << round << " kind " << kind;
+  }
+}
+
+// A face of thousands of corners is read as one polygon split into n - 2 triangles.
+TEST(ReadObj, FaceOfManyCornersIsSplit) {
+  const int n = 8000;
+  const double pi = std::acos(-1.0);
+  std::string text, face = "f";
+  for (int i = 0; i < n; ++i) {
+    char line[64];
+    std::snprintf(line, sizeof line, "v %.6f %.6f 0\n", std::cos(2 * pi * i / n),
+                  std::sin(2 * pi * i / n));
+    text += line;
+    face += " " + std::to_string(i + 1);
+  }
+  Model m;
+  ASSERT_TRUE(parse(text + face + "\n", m).ok);
+  EXPECT_EQ(m.triangleCount(), n - 2);
+  EXPECT_EQ(m.splitPolygons, 1);
 }
 
 }  // namespace

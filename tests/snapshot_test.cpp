@@ -78,8 +78,9 @@ TEST(Snapshot, RoundTripKeepsEverythingBitForBit) {
   m.zUp = true;
   m.objectCount = 5;
   m.splitPolygons = 17;
-  const float nanWithPayload = std::bit_cast<float>(0x7FC12345u);
-  const float specials[] = {-0.0f, nanWithPayload, std::numeric_limits<float>::infinity(),
+  // NaN and infinities are refused (see below); every finite float comes back as it was.
+  const float specials[] = {-0.0f, std::numeric_limits<float>::max(),
+                            std::numeric_limits<float>::min(),
                             std::numeric_limits<float>::denorm_min(), -1e30f, 0.1f};
   for (int i = 0; i < 6; ++i)
     m.vertices.push_back({specials[i], specials[(i + 1) % 6], specials[(i + 2) % 6],
@@ -144,6 +145,10 @@ TEST(Snapshot, RefusedBlocksLeaveTheModelAlone) {
       {"negative corner index", kEnd, kTriangles + 16 + 8, -1},
       {"material equal to the material count", kEnd, kTriangles + 12, 2},
       {"material -1", kEnd, kTriangles + 16 + 12, -1},
+      // Nothing could show or measure a model on such points.
+      {"NaN position", kEnd, 36 + 20, 0x7FC00000},
+      {"infinite u", kEnd, 36 + 40 + 12, 0x7F800000},
+      {"minus infinite v", kEnd, 36 + 16, static_cast<int32_t>(0xFF800000u)},
   };
   for (const Case& c : cases) {
     std::vector<uint8_t> block(good.begin(), good.begin() + static_cast<ptrdiff_t>(c.cut));

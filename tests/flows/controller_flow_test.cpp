@@ -345,7 +345,7 @@ TEST_F(Flow, AProjectMissingItsSourceOrTextureSaysSoAndStillSaves) {
   EXPECT_EQ(ui_.shown[0].text,
             "The project's source.bin (the model as read from its file) is missing or damaged; "
             "the unwrapped model takes its place.\n\n"
-            "The project's texture.png could not be read: the entry is damaged or too large.\n"
+            "The project's texture.png could not be read: not a PNG, JPEG, TGA or BMP image.\n"
             "It opens without that image.\n"
             "Saving it now stores the project without its painted texture.");
   EXPECT_EQ(session_.document.texture.width(), 0);

@@ -608,7 +608,8 @@ TEST_F(Window3DFlow, StencilLoadsThroughItsRequesterAndIsPaintedThrough) {
   const uint8_t text[] = {'n', 'o', ' ', 'i', 'm', 'a', 'g', 'e'};
   ASSERT_EQ(writeWholeFile(path("text.png"), text, sizeof text), FileWrite::ok);
   ASSERT_EQ(writeWholeFile(path("empty.jpg"), text, 0), FileWrite::ok);
-  writePng(path("wide.png"), Image(8193, 1, rgba(1, 2, 3, 255)), true);  // beyond 8192 a side
+  // beyond the 4096 pixels a side of a stencil
+  writePng(path("wide.png"), Image(kMaxSourceImageSide + 1, 1, rgba(1, 2, 3, 255)), true);
   ASSERT_TRUE(c3d_.loadStencilFile(green));
   view().paintSource = PaintSource::colour;
   const StencilState before = session_.document.stencil;
@@ -617,7 +618,7 @@ TEST_F(Window3DFlow, StencilLoadsThroughItsRequesterAndIsPaintedThrough) {
       {"truncated.png", "the file is cut short"},
       {"text.png", "not a PNG, JPEG, TGA or BMP image"},
       {"empty.jpg", "the file is empty"},
-      {"wide.png", "larger than 8192 pixels"},
+      {"wide.png", "larger than 4096 pixels"},
       {"missing.png", "the file cannot be read"}};
   for (const auto& [name, why] : refused) {
     SCOPED_TRACE(name);
