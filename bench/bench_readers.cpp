@@ -2,8 +2,6 @@
 // face of very many corners.
 #include <benchmark/benchmark.h>
 
-#include <cmath>
-#include <cstdio>
 #include <filesystem>
 #include <span>
 #include <string>
@@ -65,16 +63,7 @@ BENCHMARK(BM_Parse3ds)->Unit(benchmark::kMillisecond);
 // under a second, 600 000 under ten.
 void BM_ParseObjFaceOfManyCorners(benchmark::State& state) {
   const auto n = static_cast<int>(state.range(0));
-  const double pi = std::acos(-1.0);
-  std::string text, face = "f";
-  for (int i = 0; i < n; ++i) {
-    char line[64];
-    std::snprintf(line, sizeof line, "v %.7f %.7f 0\n", std::cos(2 * pi * i / n),
-                  std::sin(2 * pi * i / n));
-    text += line;
-    face += " " + std::to_string(i + 1);
-  }
-  text += face + "\n";
+  const std::string text = genObjText(genRoundFace(n));
   const std::span<const uint8_t> bytes(reinterpret_cast<const uint8_t*>(text.data()), text.size());
   Model model;
   for (auto _ : state) {

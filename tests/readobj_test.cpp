@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdio>
 #include <random>
 
 #include "model/ear_clip.h"
 #include "model/readers.h"
+#include "tools/meshgen/meshgen.h"
 
 namespace {
 
@@ -355,17 +355,8 @@ TEST(EarClip, SameTrianglesAsThePlainScan) {
 // A face of thousands of corners is read as one polygon split into n - 2 triangles.
 TEST(ReadObj, FaceOfManyCornersIsSplit) {
   const int n = 8000;
-  const double pi = std::acos(-1.0);
-  std::string text, face = "f";
-  for (int i = 0; i < n; ++i) {
-    char line[64];
-    std::snprintf(line, sizeof line, "v %.6f %.6f 0\n", std::cos(2 * pi * i / n),
-                  std::sin(2 * pi * i / n));
-    text += line;
-    face += " " + std::to_string(i + 1);
-  }
   Model m;
-  ASSERT_TRUE(parse(text + face + "\n", m).ok);
+  ASSERT_TRUE(parse(genObjText(genRoundFace(n)), m).ok);
   EXPECT_EQ(m.triangleCount(), n - 2);
   EXPECT_EQ(m.splitPolygons, 1);
 }

@@ -283,6 +283,19 @@ GenMesh genLHexagon() {
   return mesh;
 }
 
+GenMesh genRoundFace(int corners) {
+  GenMesh mesh;
+  const double pi = std::acos(-1.0);
+  std::vector<int32_t> face;
+  for (int i = 0; i < corners; ++i) {
+    const double angle = 2 * pi * i / corners;
+    addPosition(mesh, static_cast<float>(std::cos(angle)), static_cast<float>(std::sin(angle)), 0);
+    face.push_back(i);
+  }
+  addFace(mesh, face);
+  return mesh;
+}
+
 GenMesh genQuad() {
   GenMesh mesh;
   // Tilted so that no axis plane holds it; still planar.

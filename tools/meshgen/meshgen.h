@@ -50,6 +50,9 @@ GenMesh genHemisphere(int segments, int rings, float radius = 1.0f);
 // One concave six-cornered face shaped like an L in the x-y plane, facing +z; its first
 // corner is the reflex one, so a fan from the first corner is a valid triangulation.
 GenMesh genLHexagon();
+// One face of `corners` corners evenly on the unit circle in the x-y plane, facing +z: the
+// worst case for splitting a polygon into triangles.
+GenMesh genRoundFace(int corners);
 GenMesh genQuad();  // one four-cornered planar face, tilted out of every axis plane
 // Hard-surface parts in a row along x: 8 boxes of several proportions, then 5 closed
 // cylinders of 8, 14, ... 32 segments; 496 triangles.
