@@ -71,6 +71,16 @@ class Background : public ProgramTest {
               "Exported ball.3ds + .scr + .tga + .tex + UV layout");
     return path("SS/Models");
   }
+  // The export of the sphere above again, painted another colour so that its files differ.
+  ExportInputs repaintedExport(const std::string& folder) {
+    paintWith(rgba(10, 200, 10, 0));
+    const Texture& t = session_.document.texture;
+    const std::string model = folder + "/ball.3ds";
+    return {exportPlan(model, model, {true, true, true, true}, true,
+                       [](const std::string& p) { return fs::exists(p); }),
+            session_.document.workModel, t.pixels(), t.width(), t.height(), 128, 64,
+            prefs_.seriousSamRoot};
+  }
   void paintWith(uint32_t colour) {
     Document& d = session_.document;
     d.texture.newTexture(NewTextureKind::oneColour, colour, d.settings.layoutWidth,
@@ -191,13 +201,7 @@ TEST_F(Background, ACancelledExportChangesNoFileWhereverItStops) {
   const std::string folder = exportedSphere(128, 64);
   const std::map<std::string, std::string> before = filesIn(folder);
   ASSERT_EQ(before.size(), 5u);
-  paintWith(rgba(10, 200, 10, 0));  // what the next export would write differs
-  const Texture& t = session_.document.texture;
-  const std::string model = folder + "/ball.3ds";
-  const ExportInputs inputs{exportPlan(model, model, {true, true, true, true}, true,
-                                       [](const std::string& p) { return fs::exists(p); }),
-                            session_.document.workModel, t.pixels(), t.width(), t.height(),
-                            128, 64, prefs_.seriousSamRoot};
+  const ExportInputs inputs = repaintedExport(folder);
   // Stopped at its first, second, ... checkpoint, until it runs to the end.
   int stops = 0;
   for (int at = 1;; ++at) {
@@ -233,13 +237,7 @@ TEST_F(Background, AnExportThatCannotWriteOneFileChangesNone) {
   const std::string folder = exportedSphere(128, 64);
   const std::map<std::string, std::string> before = filesIn(folder);
   ASSERT_EQ(before.size(), 5u);
-  paintWith(rgba(10, 200, 10, 0));
-  const Texture& t = session_.document.texture;
-  const std::string model = folder + "/ball.3ds";
-  const ExportInputs inputs{exportPlan(model, model, {true, true, true, true}, true,
-                                       [](const std::string& p) { return fs::exists(p); }),
-                            session_.document.workModel, t.pixels(), t.width(), t.height(),
-                            128, 64, prefs_.seriousSamRoot};
+  const ExportInputs inputs = repaintedExport(folder);
   for (const std::string failing : {"ball.3ds", "ball.scr", "ball.tga", "ball.tex", "ball_uv.png"}) {
     SCOPED_TRACE(failing);
     std::vector<std::string> tried;
