@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
+#include <cstdint>
 #include <functional>
 
 // The steps long work goes through, for the text beside the progress bar.
@@ -26,7 +28,9 @@ class Progress {
 
   // The work is at `stage`, `fraction` (0 to 1) of that stage done.
   void report(ProgressStage stage, double fraction) {
-    position_.store({stage, static_cast<float>(fraction)}, std::memory_order_relaxed);
+    const auto fractionBits = std::bit_cast<uint32_t>(static_cast<float>(fraction));
+    position_.store(uint64_t{static_cast<uint32_t>(stage)} << 32 | fractionBits,
+                    std::memory_order_relaxed);
     if (listener_) listener_(stage, fraction);
   }
   // Asks the work to stop at its next checkpoint.
@@ -38,13 +42,19 @@ class Progress {
     ProgressStage stage = ProgressStage::start;
     float fraction = 0;
   };
-  Position position() const { return position_.load(std::memory_order_relaxed); }
+  Position position() const {
+    const uint64_t packed = position_.load(std::memory_order_relaxed);
+    return {static_cast<ProgressStage>(packed >> 32),
+            std::bit_cast<float>(static_cast<uint32_t>(packed))};
+  }
   ProgressStage stage() const { return position().stage; }
 
  private:
   std::function<void(ProgressStage, double)> listener_;
-  std::atomic<Position> position_{Position{}};
-  static_assert(std::atomic<Position>::is_always_lock_free);
+  // The stage in the high half, the fraction's float bits in the low half: one word, which
+  // every compiler stores without a lock (a struct may need libatomic).
+  std::atomic<uint64_t> position_{0};
+  static_assert(std::atomic<uint64_t>::is_always_lock_free);
   std::atomic<bool> cancelled_{false};
 };
 
