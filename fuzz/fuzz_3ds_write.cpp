@@ -1,6 +1,7 @@
 // Builds a small model from the input, writes it with our .3ds writer and reads it back with
 // our reader: what the writer accepts must come back as the same mesh, UVs and Surfaces, less
-// the triangles without area and the vertices only they use.
+// the triangles without area and the vertices only they use, unless the faces use a coordinate
+// that is not a number, which the reader refuses.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <algorithm>
@@ -100,7 +101,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   Model back;
   const ReadResult read = parse3ds(file.bytes, "fuzz.3ds", back);
-  if (kept.empty()) {
+  // The reader refuses a file whose faces use a NaN or infinite coordinate.
+  Model keptOnly = model;
+  keptOnly.triangles.clear();
+  for (int32_t t : kept) keptOnly.triangles.push_back(model.triangles[t]);
+  if (kept.empty() || usesNonFiniteVertex(keptOnly)) {
     check(!read.ok);
     return 0;
   }
